@@ -1,0 +1,98 @@
+// The device seam: kernel requests that this machine may lack.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "platform/emu.h"
+#include "platform/root.h"
+#include "platform/sys.h"
+
+namespace vxm {
+namespace emu {
+
+std::string EmulatedDevicePath(int fd) {
+  if (OnRealMachine()) return {};
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  std::string link = "/proc/self/fd/" + std::to_string(fd);
+  std::string buf(PATH_MAX, '\0');
+  ssize_t n = ::readlink(link.c_str(), buf.data(), buf.size());
+  if (n <= 0) return {};
+  buf.resize(static_cast<size_t>(n));
+  std::string p = PlatformPath(buf);
+  return p == buf ? std::string() : p;
+}
+
+}  // namespace emu
+
+namespace sys {
+namespace {
+
+// Requests every emulated block device answers.
+int BlockIoctl(int fd, unsigned long request, void* arg) {
+  if (request == BLKGETSIZE64) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return -1;
+    *static_cast<uint64_t*>(arg) = static_cast<uint64_t>(st.st_size);
+    return 0;
+  }
+  if (request == BLKGETSIZE) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return -1;
+    *static_cast<unsigned long*>(arg) = static_cast<unsigned long>(st.st_size / 512);
+    return 0;
+  }
+  if (request == BLKSSZGET) {
+    *static_cast<int*>(arg) = 512;
+    return 0;
+  }
+  return errno = ENOTTY, -1;
+}
+
+}  // namespace
+
+int ioctl(int fd, unsigned long request, void* arg) {
+  std::string dev = emu::EmulatedDevicePath(fd);
+  if (dev.empty()) return ::ioctl(fd, request, arg);
+  return BlockIoctl(fd, request, arg);
+}
+
+int64_t blockDeviceSize(const char* path) {
+  int fd = sys::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  uint64_t size = 0;
+  int rc = sys::ioctl(fd, BLKGETSIZE64, &size);
+  int e = errno;
+  ::close(fd);
+  if (rc != 0) return errno = e, -1;
+  return static_cast<int64_t>(size);
+}
+
+key_t semKey(key_t key) {
+  if (OnRealMachine()) return key;
+  // FNV-1a over the root, mixed with the platform key.
+  uint32_t h = 2166136261u;
+  for (unsigned char c : MachineRoot()) h = (h ^ c) * 16777619u;
+  h ^= static_cast<uint32_t>(key) * 2654435761u;
+  h &= 0x7FFFFFFF;
+  if (h == 0) h = 1;  // never IPC_PRIVATE
+  return static_cast<key_t>(h);
+}
+
+long platformCall405(long arg) {
+#if defined(__arm__)
+  if (OnRealMachine()) return ::syscall(405, arg);
+#endif
+  (void)arg;
+  errno = ENOSYS;
+  return -1;
+}
+
+}  // namespace sys
+}  // namespace vxm

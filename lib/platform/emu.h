@@ -1,0 +1,37 @@
+// The emulation behind the device seam, used only under a test root. Its
+// state lives in files under the root (docs/emulation.md) so that child
+// processes and later runs see the same machine.
+#pragma once
+
+#include <sys/statfs.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vxm::emu {
+
+// Platform folder of the emulation's own files.
+inline constexpr const char* kEmuDir = "/.emu";
+
+int Statfs(const char* path, struct statfs* st);
+int Mount(const char* source, const char* target, const char* fstype, unsigned long flags,
+          const char* data);
+int Umount(const char* target, int flags);
+
+// File-system type word ("ext4") -> statfs magic; 0 for an unknown word.
+uint32_t FsMagic(std::string_view type);
+
+// Platform path of the regular file open on fd when it lies under the
+// test root, else "" (then the request goes to the kernel).
+std::string EmulatedDevicePath(int fd);
+
+// Appends or removes a line of the root's /proc/mounts.
+int AddMountLine(const std::string& device, const std::string& mountPoint, const std::string& type,
+                 const std::string& options);
+int RemoveMountLine(const std::string& mountPoint);
+
+// "a b\tc" -> "a\040b\011c", as the kernel writes mount table fields.
+std::string EscapeMountField(std::string_view s);
+
+}  // namespace vxm::emu

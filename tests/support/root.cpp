@@ -1,0 +1,255 @@
+#include "support/root.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/root.h"
+
+namespace fs = std::filesystem;
+
+namespace vxm::test {
+namespace {
+
+std::string ShellQuote(std::string_view s) {
+  std::string out = "'";
+  for (char c : s) {
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out += c;
+  }
+  return out + "'";
+}
+
+std::string Slurp(const std::string& hostPath) {
+  std::ifstream in(hostPath, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+}  // namespace
+
+TestRoot::TestRoot() {
+  std::string tmpl = std::string(VXM_TEST_SCRATCH) + "/root.XXXXXX";
+  fs::create_directories(VXM_TEST_SCRATCH);
+  if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = tmpl;
+  for (const char* d : {"/tmp", "/etc", "/etc.defaults", "/var/log", "/var/run", "/proc", "/bin",
+                        "/sbin", "/usr/bin", "/usr/sbin", "/dev", "/.emu"})
+    fs::create_directories(path_ + d);
+  std::ofstream(path_ + "/proc/mounts").flush();
+  SetMachineRoot(path_);
+}
+
+TestRoot::~TestRoot() {
+  SetMachineRoot("");
+  std::error_code ec;
+  // Mount emulation may have left folders without write bits; removal
+  // runs as the test's own user.
+  fs::remove_all(path_, ec);
+}
+
+std::string TestRoot::Host(std::string_view p) const {
+  return p.empty() || p[0] != '/' ? path_ + "/" + std::string(p) : path_ + std::string(p);
+}
+
+void TestRoot::Write(std::string_view p, std::string_view content, mode_t mode) const {
+  std::string h = Host(p);
+  fs::create_directories(fs::path(h).parent_path());
+  {
+    std::ofstream out(h, std::ios::binary | std::ios::trunc);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    if (!out) throw std::runtime_error("cannot write " + h);
+  }
+  ::chmod(h.c_str(), mode);
+}
+
+std::string TestRoot::Read(std::string_view p) const { return Slurp(Host(p)); }
+
+bool TestRoot::Exists(std::string_view p) const {
+  struct stat st;
+  return ::lstat(Host(p).c_str(), &st) == 0;
+}
+
+void TestRoot::Mkdir(std::string_view p) const { fs::create_directories(Host(p)); }
+
+void TestRoot::Remove(std::string_view p) const {
+  std::error_code ec;
+  fs::remove_all(Host(p), ec);
+}
+
+void TestRoot::WriteKeyValues(std::string_view p,
+                              const std::vector<std::pair<std::string, std::string>>& kv) const {
+  std::string s;
+  for (const auto& [k, v] : kv) s += k + "=" + v + "\n";
+  Write(p, s);
+}
+
+void TestRoot::WriteVersion(std::string_view p,
+                            const std::vector<std::pair<std::string, std::string>>& kv) const {
+  std::string s;
+  for (const auto& [k, v] : kv) s += k + "=\"" + v + "\"\n";
+  Write(p, s);
+}
+
+void TestRoot::AddMount(std::string_view dev, std::string_view mp, std::string_view type,
+                        std::string_view opts) const {
+  std::ofstream out(Host("/proc/mounts"), std::ios::app);
+  out << dev << ' ' << mp << ' ' << type << ' ' << opts << " 0 0\n";
+}
+
+void TestRoot::AddStatfs(std::string_view mp, std::string_view type, long long bsize,
+                         long long blocks, long long bfree, long long bavail) const {
+  fs::create_directories(Host("/.emu"));
+  std::ofstream out(Host("/.emu/statfs"), std::ios::app);
+  out << mp << ' ' << type << ' ' << bsize << ' ' << blocks << ' ' << bfree << ' ' << bavail
+      << '\n';
+}
+
+void TestRoot::StubTool(std::string_view p, const Stub& stub) const {
+  std::string name = fs::path(std::string(p)).filename();
+  std::string calls = Host("/.emu/calls/" + name);
+  fs::create_directories(Host("/.emu/calls"));
+  std::string outFile = Host(std::string(p)) + ".stub-out";
+  std::string s = "#!/bin/sh\n";
+  // One line per call: the arguments separated by US (0x1f).
+  s += "{ first=1; for a in \"$@\"; do if [ $first = 1 ]; then first=0; else printf '\\037'; fi; "
+       "printf '%s' \"$a\"; done; printf '\\n'; } >> " +
+       ShellQuote(calls) + "\n";
+  if (!stub.stdoutText.empty()) s += "cat " + ShellQuote(outFile) + "\n";
+  if (!stub.script.empty()) s += stub.script + "\n";
+  s += "exit " + std::to_string(stub.exitCode) + "\n";
+  Write(p, s, 0755);
+  if (!stub.stdoutText.empty()) {
+    std::ofstream o(outFile, std::ios::binary | std::ios::trunc);
+    o << stub.stdoutText;
+  }
+}
+
+std::vector<std::vector<std::string>> TestRoot::StubCalls(std::string_view p) const {
+  std::string name = fs::path(std::string(p)).filename();
+  std::istringstream in(Slurp(Host("/.emu/calls/" + name)));
+  std::vector<std::vector<std::string>> out;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::vector<std::string> args;
+    size_t i = 0;
+    if (!line.empty()) {
+      while (true) {
+        size_t j = line.find('\x1f', i);
+        args.push_back(line.substr(i, j == std::string::npos ? std::string::npos : j - i));
+        if (j == std::string::npos) break;
+        i = j + 1;
+      }
+    }
+    out.push_back(std::move(args));
+  }
+  return out;
+}
+
+void TestRoot::LinkTool(std::string_view p, std::string_view hostTool) const {
+  std::string target(hostTool.empty() ? p : hostTool);
+  std::string h = Host(p);
+  fs::create_directories(fs::path(h).parent_path());
+  std::error_code ec;
+  fs::remove(h, ec);
+  fs::create_symlink(target, h);
+}
+
+std::vector<std::string> TestRoot::SyslogLines() const {
+  std::istringstream in(Slurp(Host("/.emu/syslog")));
+  std::vector<std::string> out;
+  std::string line;
+  while (std::getline(in, line)) out.push_back(line);
+  return out;
+}
+
+UpdaterRun RunCommand(const std::vector<std::string>& argv,
+                      const std::vector<std::string>& extraEnv) {
+  UpdaterRun r;
+  std::string base = std::string(VXM_TEST_SCRATCH) + "/run.XXXXXX";
+  int outFd = ::mkstemp(base.data());
+  std::string errName = base + ".err";
+  int errFd = ::open(errName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(outFd, 1);
+    ::dup2(errFd, 2);
+    int in = ::open("/dev/null", O_RDONLY);
+    ::dup2(in, 0);
+    for (const auto& e : extraEnv) ::putenv(const_cast<char*>(e.c_str()));
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  ::close(outFd);
+  ::close(errFd);
+  r.out = Slurp(base);
+  r.err = Slurp(errName);
+  ::unlink(base.c_str());
+  ::unlink(errName.c_str());
+  return r;
+}
+
+UpdaterRun RunUpdater(const TestRoot& root, const std::vector<std::string>& args,
+                      const std::string& argv0) {
+  // execv takes the binary from args[0]; argv[0] must be the platform
+  // path the updater derives its patch folder from, so exec by fd path.
+  std::vector<std::string> argv{VXM_UPDATER_BIN};
+  argv.insert(argv.end(), args.begin(), args.end());
+  UpdaterRun r;
+  std::string base = std::string(VXM_TEST_SCRATCH) + "/upd.XXXXXX";
+  int outFd = ::mkstemp(base.data());
+  std::string errName = base + ".err";
+  int errFd = ::open(errName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(outFd, 1);
+    ::dup2(errFd, 2);
+    int in = ::open("/dev/null", O_RDONLY);
+    ::dup2(in, 0);
+    ::setenv("VXM_ROOT", root.path().c_str(), 1);
+    std::vector<char*> a;
+    a.push_back(const_cast<char*>(argv0.c_str()));
+    for (size_t i = 1; i < argv.size(); ++i) a.push_back(const_cast<char*>(argv[i].c_str()));
+    a.push_back(nullptr);
+    ::execv(VXM_UPDATER_BIN, a.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  ::close(outFd);
+  ::close(errFd);
+  r.out = Slurp(base);
+  r.err = Slurp(errName);
+  ::unlink(base.c_str());
+  ::unlink(errName.c_str());
+  return r;
+}
+
+bool Contains(const std::vector<std::string>& lines, std::string_view needle) {
+  for (const auto& l : lines)
+    if (l.find(needle) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace vxm::test
