@@ -3,10 +3,23 @@
 #include "vlibc/errstate.h"
 #include "vlibc/file.h"
 
-// A line format is "%s", later '=', later "%s", later "\n". Nothing else is
-// checked, so a caller's own decoration (quotes, a prefix) is kept.
+// A line format is "%s", later '=', later "%s", later "\n". It is handed to
+// printf with exactly a key and a value, so any other conversion ("%d", a
+// third "%s") is refused; "%%" is allowed.
 int VLIBCFileCheckFormat(const char* format) {
   if (!format) return 1;
+  int conversions = 0;
+  for (const char* q = format; *q; ++q) {
+    if (*q != '%') continue;
+    if (q[1] == '%') {
+      ++q;
+      continue;
+    }
+    if (q[1] != 's' || ++conversions > 2) {
+      VLIBCErrSet(VLIBC_ERR_FORMAT, "file_check_format");
+      return 0;
+    }
+  }
   const char* p = std::strstr(format, "%s");
   if (!p) {
     VLIBCErrSet(VLIBC_ERR_FORMAT, "file_check_format");
