@@ -75,7 +75,9 @@ class MountTableLock {
 };
 
 int WriteMounts(const std::vector<MountLine>& lines) {
-  std::string dir = HostPath("/proc");
+  // Not HostPath("/proc"): a bare /proc is the live process table.
+  std::string table = HostPath("/proc/mounts");
+  std::string dir = table.substr(0, table.rfind('/'));
   ::mkdir(dir.c_str(), 0755);
   std::string tmp = dir + "/.mounts.tmp";
   {
@@ -85,7 +87,7 @@ int WriteMounts(const std::vector<MountLine>& lines) {
           << m.opts << " 0 0\n";
     if (!out.flush()) return errno = EIO, -1;
   }
-  return ::rename(tmp.c_str(), (dir + "/mounts").c_str());
+  return ::rename(tmp.c_str(), table.c_str());
 }
 
 // The content of an emulated block device while it is not mounted.
