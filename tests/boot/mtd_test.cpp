@@ -50,8 +50,12 @@ TEST_F(Mtd, FisDirectoryReader) {
     int length = -7;
     int n = VORNMTDGetPartitionInfo(kFis, nullptr, 0, &length);
     EXPECT_EQ(n, c.records) << c.what;
-    if (c.records >= 0) EXPECT_EQ(length, c.records * 256) << c.what;
-    if (c.log) EXPECT_TRUE(Logged(c.log)) << c.what;
+    if (c.records >= 0) {
+      EXPECT_EQ(length, c.records * 256) << c.what;
+    }
+    if (c.log) {
+      EXPECT_TRUE(Logged(c.log)) << c.what;
+    }
   }
 }
 
