@@ -28,7 +28,9 @@ bool IsBootLoader(const UPDTPatchInfo& row) {
 }
 
 // Reserved partitions and the boot loader never lend blocks.
-bool CanLend(const UPDTPatchInfo& row) { return !UPDTIsFISReservedName(row.part) && !IsBootLoader(row); }
+bool CanLend(const UPDTPatchInfo& row) {
+  return !UPDTIsFISReservedName(row.part) && !IsBootLoader(row);
+}
 
 int Donor(const std::vector<UPDTPatchInfo>& rows, size_t recipient) {
   int best = -1;

@@ -104,7 +104,7 @@ Verdict CompareBootLoader(const std::string& image, uint64_t length) {
   char imageSum[16], imageBytes[16];
   if (!CksumOf(kImageBuffer, imageSum, imageBytes)) return Verdict::kUnknown;
   return std::strncmp(flashSum, imageSum, sizeof flashSum) == 0 ? Verdict::kSame
-                                                                 : Verdict::kDiffers;
+                                                                : Verdict::kDiffers;
 }
 
 // Fills one row; gives the erase blocks counted for it.

@@ -15,7 +15,8 @@ const char* SzUPDTGetDeviceByName(const char* name) {
     return nullptr;
   }
   for (int i = 0; i < kUPDTPartitionDeviceMax && gPartitionDeviceTable[i].name; ++i)
-    if (::strcasecmp(gPartitionDeviceTable[i].name, name) == 0) return gPartitionDeviceTable[i].device;
+    if (::strcasecmp(gPartitionDeviceTable[i].name, name) == 0)
+      return gPartitionDeviceTable[i].device;
   Syslog(LOG_ERR, "%s(%d): unknown partition name [%s]", __func__, __LINE__, name);
   return nullptr;
 }

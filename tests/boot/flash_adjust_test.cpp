@@ -94,9 +94,9 @@ TEST_F(FlashAdjust, TwoBlocksFromTwoDonorsInTurn) {
     uint32_t start, size;
   };
   const Want want[] = {
-      {0, 2, 0, 6 * kE},        // the boot loader may receive blocks
-      {2, -1, 6 * kE, 7 * kE},  // first block from the earlier donor
-      {2, -1, 13 * kE, 7 * kE}, // second from the later one, then the larger
+      {0, 2, 0, 6 * kE},         // the boot loader may receive blocks
+      {2, -1, 6 * kE, 7 * kE},   // first block from the earlier donor
+      {2, -1, 13 * kE, 7 * kE},  // second from the later one, then the larger
       {0, 0, 20 * kE, kE},      {1, 0, 21 * kE, kE}, {1, 0, 22 * kE, kE},
   };
   for (size_t i = 0; i < 6; ++i) {
@@ -233,8 +233,13 @@ TEST(FlashNames, DeviceMapFisRecordsAndReservedNames) {
     const char* name;
     int reserved;
   };
-  for (const Case c : {Case{"vendor", 1}, {"VENDOR", 1}, {"RedBoot Config", 1},
-                       {"fis directory", 1}, {"RedBoot", 0}, {"zImage", 0}, {"vendor2", 0}})
+  for (const Case c : {Case{"vendor", 1},
+                       {"VENDOR", 1},
+                       {"RedBoot Config", 1},
+                       {"fis directory", 1},
+                       {"RedBoot", 0},
+                       {"zImage", 0},
+                       {"vendor2", 0}})
     EXPECT_EQ(UPDTIsFISReservedName(c.name), c.reserved) << c.name;
 }
 
