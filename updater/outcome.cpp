@@ -85,7 +85,7 @@ int EndRun(UPDTRun& run) {
 }  // namespace
 
 int UPDTReleaseAndReport(UPDTRun& run) {
-  if (run.driverBufferTaken) {
+  if (run.driverBufferCalled) {
     errno = 0;
     if (vxm::sys::platformCall405(0) < 0) {
       int e = errno;
@@ -95,7 +95,7 @@ int UPDTReleaseAndReport(UPDTRun& run) {
         run.Fail(23, run.stage);
       }
     }
-    run.driverBufferTaken = false;
+    run.driverBufferCalled = false;
   }
   run.fis.clear();
   run.fis.shrink_to_fit();
