@@ -85,7 +85,7 @@ int EndRun(UPDTRun& run) {
 }  // namespace
 
 int UPDTReleaseAndReport(UPDTRun& run) {
-  if (run.driverBufferCalled) {
+  if (run.driverBufferTaken) {
     errno = 0;
     if (vxm::sys::platformCall405(0) < 0) {
       int e = errno;
@@ -95,7 +95,7 @@ int UPDTReleaseAndReport(UPDTRun& run) {
         run.Fail(23, run.stage);
       }
     }
-    run.driverBufferCalled = false;
+    run.driverBufferTaken = false;
   }
   run.fis.clear();
   run.fis.shrink_to_fit();

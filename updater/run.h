@@ -27,8 +27,8 @@ struct UPDTRun {
   int code = 0;  // first failure; 0 while the run succeeds
   char stage = 'A';
   int savedDirFd = -1;
-  bool flashSkipped = false;        // the patch carries "noflashupdate"
-  bool driverBufferCalled = false;  // the boot-device phase made call 405(1)
+  bool flashSkipped = false;       // the patch carries "noflashupdate"
+  bool driverBufferTaken = false;  // call 405(1) gave the flash driver its buffer
   // The FIS directory, once the flash steps have read it.
   std::vector<unsigned char> fis;
   int fisCount = 0;

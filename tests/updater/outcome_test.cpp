@@ -114,7 +114,7 @@ TEST_F(Outcome, DriverBufferReleasedOnlyWhenTaken) {
   // This kernel has no call 405: the failed release is logged, ENOSYS
   // changes neither the code nor the message file.
   UPDTRun taken;
-  taken.driverBufferCalled = true;
+  taken.driverBufferTaken = true;
   taken.Fail(26, 'C');
   EXPECT_EQ(UPDTFinishRun(taken, UPDTPhaseEnd::kTail), 26);
   EXPECT_TRUE(HasLine(root_, "fail to malloc mtd driver buffer, error = 38"));
