@@ -15,6 +15,7 @@
 #include "platform/root.h"
 #include "platform/sys.h"
 #include "platform/unique_fd.h"
+#include "updater/updt_cmd.h"
 #include "updater/updt_log.h"
 #include "vlibc/proc.h"
 
