@@ -1,0 +1,36 @@
+#include "core/file_regular.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/sys.h"
+
+namespace vlibc::file {
+
+int OpenRegularAppend(const char* path) {
+  // Two passes: an entry created by someone else between our open and our
+  // create is picked up by the second open.
+  for (int pass = 0; pass < 2; ++pass) {
+    int fd = vxm::sys::open(path, O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) {
+      struct stat st;
+      if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        ::fcntl(fd, F_SETFL, O_APPEND);
+        return fd;
+      }
+      ::close(fd);
+      errno = EEXIST;
+      return -1;
+    }
+    if (errno != ENOENT) return -1;
+    // O_EXCL never follows a link: a dangling one stays EEXIST.
+    fd = vxm::sys::open(path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+}  // namespace vlibc::file

@@ -1,0 +1,24 @@
+#include <syslog.h>
+#include <unistd.h>
+
+#include "core/file_regular.h"
+#include "platform/log.h"
+#include "vlibc/errstate.h"
+#include "vlibc/file.h"
+
+int VLIBCFileTouch(const char* path) {
+  constexpr const char* kSrc = "file_touch";
+  if (!path) {
+    vxm::log::Syslog(LOG_ERR, "%s:%d Bad parameters", kSrc, __LINE__);
+    VLIBCErrSet(VLIBC_ERR_BAD_PARAM, kSrc);
+    return -1;
+  }
+  if (VLIBCFileIsFile(path)) return 0;
+  int fd = vlibc::file::OpenRegularAppend(path);
+  if (fd < 0) {
+    vxm::log::Syslog(LOG_ERR, "%s:%d file exist: %s, errno=%m", kSrc, __LINE__, path);
+    return -1;
+  }
+  ::close(fd);
+  return 0;
+}

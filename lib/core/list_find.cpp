@@ -1,0 +1,29 @@
+#include "core/list_internal.h"
+#include "vlibc/errstate.h"
+
+namespace {
+// A list sorted in the other order cannot be searched with this one.
+int Find(const VLIBSzList* list, const char* str, int mode, int refused) {
+  if (!list || !str || list->sortMode == refused) {
+    VLIBCErrSet(VLIBC_ERR_BAD_PARAM, "list_find");
+    return -1;
+  }
+  if (list->sortMode == mode) {
+    const int found = VLIBISzListBSearch(list, str, 0, list->count - 1, mode);
+    return found >= 0 ? found : -1;
+  }
+  for (int i = 0; i < list->count; ++i) {
+    if (VLIBISzListIsPlaceholder(list, i)) continue;
+    if (VLIBISzListCompare(mode, str, VLIBISzListStr(list, list->items[i])) == 0) return i;
+  }
+  return -1;
+}
+}  // namespace
+
+int VLIBCSzListFind(const VLIBSzList* list, const char* str) {
+  return Find(list, str, VLIBC_SZLIST_SORT_STRCMP, VLIBC_SZLIST_SORT_UNICODE_CASE);
+}
+
+int VLIBCSzListCaseFind(const VLIBSzList* list, const char* str) {
+  return Find(list, str, VLIBC_SZLIST_SORT_UNICODE_CASE, VLIBC_SZLIST_SORT_STRCMP);
+}

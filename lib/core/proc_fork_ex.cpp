@@ -1,0 +1,75 @@
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "core/proc_internal.h"
+#include "platform/log.h"
+#include "platform/sys.h"
+#include "vlibc/errstate.h"
+#include "vlibc/lock.h"
+#include "vlibc/proc.h"
+
+namespace {
+
+constexpr const char* kSrc = "proc_fork_ex";
+
+std::optional<std::string> Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::optional<std::string>(v) : std::nullopt;
+}
+
+// PATH survives, and so does VXM_ROOT: it is how a child finds its machine.
+void KeepPathOnly() {
+  auto path = Env("PATH");
+  auto root = Env("VXM_ROOT");
+  ::clearenv();
+  if (path) ::setenv("PATH", path->c_str(), 1);
+  if (root) ::setenv("VXM_ROOT", root->c_str(), 1);
+}
+
+void CloseFrom3() {
+  long max = ::sysconf(_SC_OPEN_MAX);
+  for (long fd = 3; fd < max; ++fd) ::close(static_cast<int>(fd));
+}
+
+}  // namespace
+
+pid_t VLIBCProcForkEx(VLIBCForkFlags flags) {
+  pid_t pid = ::fork();
+  if (pid < 0) {
+    VLIBCErrSet(VLIBC_ERR_FORK, kSrc);
+    return -1;
+  }
+  if (pid > 0) {
+    if (!(flags & VLIBC_FORK_DETACH)) return pid;
+    // The intermediate child ends at once; its status says whether the
+    // grandchild was started.
+    int status = 0;
+    if (vlibc::proc::WaitPid(pid, &status) < 0) return errno == ECHILD ? 1 : -1;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 1 : -1;
+  }
+
+  if (flags & VLIBC_FORK_PRIO0) ::setpriority(PRIO_PROCESS, 0, 0);
+  if (flags & VLIBC_FORK_PATH_ONLY) KeepPathOnly();
+  if (flags & (VLIBC_FORK_CLOSE_LOCKS | VLIBC_FORK_CLOSE_FDS)) VLIBCFileLockTableCloseAll();
+  if (flags & VLIBC_FORK_NULL_STDIO) vlibc::proc::NullStdio(0x7);
+  if (flags & VLIBC_FORK_CLOSE_FDS) CloseFrom3();
+  if (flags & VLIBC_FORK_DETACH) {
+    pid_t grandchild = ::fork();
+    if (grandchild < 0) {
+      vxm::log::Syslog(LOG_ERR, "%s:%d Failed to fork(). errno=[%d/%m]", kSrc, __LINE__, errno);
+      ::_exit(255);
+    }
+    if (grandchild > 0) ::_exit(0);
+    ::usleep(1);
+  }
+  if (flags & VLIBC_FORK_SETSID) ::setsid();
+  if (flags & VLIBC_FORK_CHDIR_ROOT) vxm::sys::chdir("/");
+  return 0;
+}
