@@ -60,7 +60,14 @@ int BlockIoctl(int fd, unsigned long request, void* arg) {
 int ioctl(int fd, unsigned long request, void* arg) {
   std::string dev = emu::EmulatedDevicePath(fd);
   if (dev.empty()) return ::ioctl(fd, request, arg);
+  if (emu::IsFlashDevice(dev)) return emu::FlashIoctl(fd, dev, request, arg);
   return BlockIoctl(fd, request, arg);
+}
+
+ssize_t write(int fd, const void* buf, size_t count) {
+  std::string dev = emu::EmulatedDevicePath(fd);
+  if (!dev.empty() && emu::IsFlashDevice(dev)) return emu::FlashWrite(fd, dev, buf, count);
+  return ::write(fd, buf, count);
 }
 
 int64_t blockDeviceSize(const char* path) {

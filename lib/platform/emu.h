@@ -4,6 +4,7 @@
 #pragma once
 
 #include <sys/statfs.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <string>
@@ -25,6 +26,12 @@ uint32_t FsMagic(std::string_view type);
 // Platform path of the regular file open on fd when it lies under the
 // test root, else "" (then the request goes to the kernel).
 std::string EmulatedDevicePath(int fd);
+
+// A /dev/mtdN under the root with a description in /.emu/mtdN: NOR flash.
+bool IsFlashDevice(const std::string& platformDevice);
+int FlashIoctl(int fd, const std::string& platformDevice, unsigned long request, void* arg);
+// Writes at the descriptor's offset; a stored byte becomes old AND new.
+ssize_t FlashWrite(int fd, const std::string& platformDevice, const void* buf, size_t n);
 
 // Appends or removes a line of the root's /proc/mounts.
 int AddMountLine(const std::string& device, const std::string& mountPoint, const std::string& type,

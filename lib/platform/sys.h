@@ -66,6 +66,9 @@ int umount2(const char* target, int flags);
 // Device requests: a real device node goes to the kernel; a regular file
 // under a test root is answered by the emulation of that device.
 int ioctl(int fd, unsigned long request, void* arg);
+// write(2). On an emulated flash device a write can only clear bits, as a
+// NOR program does: data written over unerased bytes reads back wrong.
+ssize_t write(int fd, const void* buf, size_t count);
 // Size in bytes of a block device (BLKGETSIZE64); -1 on failure.
 int64_t blockDeviceSize(const char* path);
 // System V semaphore key for a platform key: under a test root it is

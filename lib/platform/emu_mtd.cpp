@@ -1,0 +1,297 @@
+// NOR flash behind /dev/mtdN when the device is a regular file under a test
+// root: the file holds the partition's bytes, /.emu/mtdN describes the
+// partition and keeps its state (docs/emulation.md).
+#include <fcntl.h>
+#include <mtd/mtd-user.h>
+#include <strings.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/emu.h"
+#include "platform/flash.h"
+#include "platform/root.h"
+
+namespace vxm::emu {
+namespace {
+
+constexpr size_t kChunk = 64 * 1024;
+
+bool IsMtdName(const std::string& dev) {
+  constexpr std::string_view kPrefix = "/dev/mtd";
+  if (dev.size() <= kPrefix.size() || dev.compare(0, kPrefix.size(), kPrefix) != 0) return false;
+  return std::all_of(dev.begin() + static_cast<long>(kPrefix.size()), dev.end(),
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string DescriptionPath(const std::string& dev) {
+  return std::string(kEmuDir) + "/" + dev.substr(dev.rfind('/') + 1);
+}
+
+std::string Hex(uint64_t v) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "0x%llX", static_cast<unsigned long long>(v));
+  return buf;
+}
+
+// The partition's description, read and locked for one request; Save()
+// writes it back in place (the lock is on the file itself).
+class Description {
+ public:
+  explicit Description(const std::string& dev) {
+    fd_ = ::open(HostPath(DescriptionPath(dev)).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd_ < 0) return;
+    ::flock(fd_, LOCK_EX);
+    std::string text;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fd_, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+    size_t pos = 0;
+    while (pos < text.size()) {
+      size_t end = text.find('\n', pos);
+      if (end == std::string::npos) end = text.size();
+      std::string line = text.substr(pos, end - pos);
+      pos = end + 1;
+      size_t eq = line.find('=');
+      if (eq == std::string::npos || line[0] == '#') continue;
+      lines_.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+    }
+    size_ = Num("size", 0);
+    eraseSize_ = Num("erasesize", 0);
+    valid_ = Get("type") == "nor" && size_ > 0 && size_ <= UINT32_MAX && eraseSize_ > 0 &&
+             size_ % eraseSize_ == 0;
+  }
+  ~Description() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Description(const Description&) = delete;
+  Description& operator=(const Description&) = delete;
+
+  bool valid() const { return fd_ >= 0 && valid_; }
+  uint64_t size() const { return size_; }
+  uint64_t eraseSize() const { return eraseSize_; }
+  uint64_t blocks() const { return size_ / eraseSize_; }
+
+  bool Has(const std::string& key) const {
+    for (const auto& kv : lines_)
+      if (kv.first == key) return true;
+    return false;
+  }
+  std::string Get(const std::string& key) const {
+    for (const auto& kv : lines_)
+      if (kv.first == key) return kv.second;
+    return {};
+  }
+  uint64_t Num(const std::string& key, uint64_t dflt) const {
+    std::string v = Get(key);
+    if (v.empty()) return dflt;
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long n = std::strtoull(v.c_str(), &end, 0);
+    return errno || *end ? dflt : n;
+  }
+  void Set(const std::string& key, const std::string& value) {
+    for (auto& kv : lines_)
+      if (kv.first == key) return void(kv.second = value);
+    lines_.emplace_back(key, value);
+  }
+  void Remove(const std::string& key) {
+    std::erase_if(lines_, [&](const auto& kv) { return kv.first == key; });
+  }
+  void SetSize(uint64_t size) {
+    size_ = size;
+    Set("size", Hex(size));
+  }
+
+  bool Locked(uint64_t block) const {
+    std::string bits = Get("locked");
+    return block < bits.size() && bits[block] == '1';
+  }
+  // Any block of [start, start + len) locked.
+  bool AnyLocked(uint64_t start, uint64_t len) const {
+    for (uint64_t b = start / eraseSize_; b * eraseSize_ < start + len; ++b)
+      if (Locked(b)) return true;
+    return false;
+  }
+  void SetLocked(uint64_t start, uint64_t len, bool locked) {
+    std::string bits = Get("locked");
+    bits.resize(blocks(), '0');
+    for (uint64_t b = start / eraseSize_; b * eraseSize_ < start + len && b < bits.size(); ++b)
+      bits[b] = locked ? '1' : '0';
+    Set("locked", bits);
+  }
+  void ResizeLocks() {
+    std::string bits = Get("locked");
+    if (bits.empty()) return;
+    bits.resize(blocks(), '0');
+    Set("locked", bits);
+  }
+
+  int Save() {
+    std::string text;
+    for (const auto& [k, v] : lines_) text += k + "=" + v + "\n";
+    if (::ftruncate(fd_, 0) != 0) return -1;
+    if (::pwrite(fd_, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
+      return errno = EIO, -1;
+    return 0;
+  }
+
+ private:
+  int fd_ = -1;
+  bool valid_ = false;
+  uint64_t size_ = 0, eraseSize_ = 0;
+  std::vector<std::pair<std::string, std::string>> lines_;
+};
+
+int FillErased(int fd, uint64_t start, uint64_t len) {
+  std::vector<unsigned char> ff(std::min<uint64_t>(len, kChunk), 0xFF);
+  for (uint64_t done = 0; done < len;) {
+    size_t n = static_cast<size_t>(std::min<uint64_t>(len - done, ff.size()));
+    if (::pwrite(fd, ff.data(), n, static_cast<off_t>(start + done)) != static_cast<ssize_t>(n))
+      return errno = EIO, -1;
+    done += n;
+  }
+  return 0;
+}
+
+int GetInfo(const Description& d, mtd_info_user* info) {
+  *info = {};
+  info->type = MTD_NORFLASH;
+  info->flags = MTD_CAP_NORFLASH;
+  info->size = static_cast<uint32_t>(d.size());
+  info->erasesize = static_cast<uint32_t>(d.eraseSize());
+  info->writesize = 1;
+  return 0;
+}
+
+int Erase(int fd, Description& d, const erase_info_user* e) {
+  uint64_t start = e->start, len = e->length;
+  if (start % d.eraseSize() || len % d.eraseSize() || start + len > d.size())
+    return errno = EINVAL, -1;
+  if (len == 0) return 0;
+  if (d.AnyLocked(start, len)) return errno = EROFS, -1;
+  if (d.Has("fail_erase_at")) {
+    uint64_t bad = d.Num("fail_erase_at", 0) / d.eraseSize() * d.eraseSize();
+    if (bad >= start && bad < start + len) {
+      // The blocks before the bad one are erased, as the chip goes in order.
+      if (FillErased(fd, start, bad - start) != 0) return -1;
+      return errno = EIO, -1;
+    }
+  }
+  return FillErased(fd, start, len);
+}
+
+int Lock(Description& d, const erase_info_user* e, bool locked) {
+  uint64_t start = e->start, len = e->length;
+  if (start >= d.size() || start + len > d.size()) return errno = EINVAL, -1;
+  if (len == 0) return 0;
+  d.SetLocked(start, len, locked);
+  return d.Save();
+}
+
+int SetPartitionSize(int fd, Description& d, const flash::PartitionSizeRecord* r) {
+  if (r->size == 0 || r->size % d.eraseSize() || r->address % d.eraseSize())
+    return errno = EINVAL, -1;
+  // Bytes that a grown partition takes over held the neighbour's data: they
+  // read as 0x00 (never erased) until the partition is erased.
+  if (::ftruncate(fd, static_cast<off_t>(r->size)) != 0) return -1;
+  d.SetSize(r->size);
+  d.Set("offset", Hex(r->address));
+  d.ResizeLocks();
+  return d.Save();
+}
+
+int SetFisEntry(int fd, const flash::FisEntryRecord* r) {
+  using namespace flash;
+  unsigned char rec[kFisRecordSize];
+  for (off_t at = 0;; at += kFisRecordSize) {
+    if (::pread(fd, rec, sizeof rec, at) != static_cast<ssize_t>(sizeof rec) || rec[0] == 0xFF)
+      return errno = ENOENT, -1;
+    if (::strncasecmp(reinterpret_cast<const char*>(rec), r->name, kFisNameSize) != 0) continue;
+    StoreLE32(rec + kFisAddressOffset, r->address);
+    StoreLE32(rec + kFisSizeOffset, r->size);
+    StoreLE32(rec + kFisDataLengthOffset, r->datalen);
+    // The driver rewrites the directory block itself: no NOR rule here.
+    if (::pwrite(fd, rec, sizeof rec, at) != static_cast<ssize_t>(sizeof rec))
+      return errno = EIO, -1;
+    return 0;
+  }
+}
+
+}  // namespace
+
+bool IsFlashDevice(const std::string& dev) {
+  if (!IsMtdName(dev)) return false;
+  struct stat st;
+  return ::stat(HostPath(DescriptionPath(dev)).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int FlashIoctl(int fd, const std::string& dev, unsigned long request, void* arg) {
+  if (!arg) return errno = EFAULT, -1;
+  Description d(dev);
+  if (!d.valid()) return errno = EIO, -1;
+  switch (request) {
+    case MEMGETINFO:
+      return GetInfo(d, static_cast<mtd_info_user*>(arg));
+    case MEMERASE:
+      return Erase(fd, d, static_cast<erase_info_user*>(arg));
+    case MEMLOCK:
+      return Lock(d, static_cast<erase_info_user*>(arg), true);
+    case MEMUNLOCK:
+      return Lock(d, static_cast<erase_info_user*>(arg), false);
+    case flash::kSetPartitionSize:
+      return SetPartitionSize(fd, d, static_cast<flash::PartitionSizeRecord*>(arg));
+    case flash::kSetFisEntry:
+      return SetFisEntry(fd, static_cast<flash::FisEntryRecord*>(arg));
+    default:
+      return errno = ENOTTY, -1;
+  }
+}
+
+ssize_t FlashWrite(int fd, const std::string& dev, const void* buf, size_t n) {
+  Description d(dev);
+  if (!d.valid()) return errno = EIO, -1;
+  off_t pos = ::lseek(fd, 0, SEEK_CUR);
+  if (pos < 0) return -1;
+  if (n == 0) return 0;
+  uint64_t at = static_cast<uint64_t>(pos);
+  if (at >= d.size()) return errno = ENOSPC, -1;
+  size_t count = static_cast<size_t>(std::min<uint64_t>(n, d.size() - at));
+
+  uint64_t writes = d.Num("writes", 0);
+  if (d.Has("fail_write_after") && writes >= d.Num("fail_write_after", 0))
+    return errno = EIO, -1;
+  if (d.AnyLocked(at, count)) return errno = EROFS, -1;
+
+  // A NOR program can only clear bits.
+  std::vector<unsigned char> cell(count, 0xFF);
+  ssize_t got = ::pread(fd, cell.data(), count, pos);
+  if (got < 0) return -1;
+  const auto* in = static_cast<const unsigned char*>(buf);
+  for (size_t i = 0; i < count; ++i) cell[i] &= in[i];
+
+  if (d.Has("corrupt_at")) {
+    uint64_t bad = d.Num("corrupt_at", 0);
+    bool left = !d.Has("corrupt_times") || d.Num("corrupt_times", 0) > 0;
+    if (left && bad >= at && bad < at + count) {
+      cell[bad - at] ^= 0x01;
+      if (d.Has("corrupt_times")) d.Set("corrupt_times", std::to_string(d.Num("corrupt_times", 0) - 1));
+    }
+  }
+  if (::pwrite(fd, cell.data(), count, pos) != static_cast<ssize_t>(count)) return errno = EIO, -1;
+  if (::lseek(fd, pos + static_cast<off_t>(count), SEEK_SET) < 0) return -1;
+  d.Set("writes", std::to_string(writes + 1));
+  if (d.Save() != 0) return -1;
+  return static_cast<ssize_t>(count);
+}
+
+}  // namespace vxm::emu
