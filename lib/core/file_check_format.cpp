@@ -1,43 +1,49 @@
-#include <cstring>
-
 #include "vlibc/errstate.h"
 #include "vlibc/file.h"
 
-// A line format is "%s", later '=', later "%s", later "\n". It is handed to
-// printf with exactly a key and a value, so any other conversion ("%d", a
-// third "%s") is refused; "%%" is allowed.
+namespace {
+constexpr char kSrc[] = "file_check_format";
+}  // namespace
+
+// A line format is "%s", later '=', later "%s", later "\n". It is filled
+// with exactly a key and a value, so any other conversion ("%d", a third
+// "%s", a "%s" out of place) is refused; "%%" is a plain '%'.
 int VLIBCFileCheckFormat(const char* format) {
   if (!format) return 1;
-  int conversions = 0;
+  enum { kKey, kEquals, kValue, kNewline, kDone } step = kKey;
   for (const char* q = format; *q; ++q) {
-    if (*q != '%') continue;
-    if (q[1] == '%') {
+    if (*q == '%') {
+      if (q[1] == '%') {
+        ++q;
+        continue;
+      }
+      if (q[1] != 's' || (step != kKey && step != kValue)) {
+        VLIBCErrSet(VLIBC_ERR_FORMAT, kSrc);
+        return 0;
+      }
+      step = step == kKey ? kEquals : kNewline;
       ++q;
-      continue;
+    } else if (*q == '=' && step == kEquals) {
+      step = kValue;
+    } else if (*q == '\n' && step == kNewline) {
+      step = kDone;
     }
-    if (q[1] != 's' || ++conversions > 2) {
-      VLIBCErrSet(VLIBC_ERR_FORMAT, "file_check_format");
+  }
+  switch (step) {
+    case kKey:
+      VLIBCErrSet(VLIBC_ERR_FORMAT, kSrc);
       return 0;
-    }
-  }
-  const char* p = std::strstr(format, "%s");
-  if (!p) {
-    VLIBCErrSet(VLIBC_ERR_FORMAT, "file_check_format");
-    return 0;
-  }
-  p = std::strchr(p + 2, '=');
-  if (!p) {
-    VLIBCErrSet(VLIBC_ERR_FORMAT, "file_check_format");
-    return 0;
-  }
-  p = std::strstr(p + 1, "%s");
-  if (!p) {
-    VLIBCErrSet(VLIBC_ERR_FORMAT, "file_check_format");
-    return 0;
-  }
-  if (!std::strchr(p + 2, '\n')) {
-    VLIBCErrSet(VLIBC_ERR_FORMAT, "file_check_format");
-    return 0;
+    case kEquals:
+      VLIBCErrSet(VLIBC_ERR_FORMAT, kSrc);
+      return 0;
+    case kValue:
+      VLIBCErrSet(VLIBC_ERR_FORMAT, kSrc);
+      return 0;
+    case kNewline:
+      VLIBCErrSet(VLIBC_ERR_FORMAT, kSrc);
+      return 0;
+    case kDone:
+      break;
   }
   return 1;
 }

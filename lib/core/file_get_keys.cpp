@@ -1,0 +1,56 @@
+#include <syslog.h>
+
+#include <string>
+
+#include "core/file_kv.h"
+#include "platform/log.h"
+#include "vlibc/errstate.h"
+#include "vlibc/file.h"
+#include "vlibc/str.h"
+
+namespace {
+constexpr char kSrc[] = "file_get_keys";
+}  // namespace
+
+int VLIBCFileGetKeys(const char* path, const VLIBSzList* keys, VLIBSzHash** pHash,
+                     const char* sep) {
+  if (!path || !pHash || !*pHash || !sep) {
+    VLIBCErrSet(VLIBC_ERR_BAD_PARAM, kSrc);
+    return -1;
+  }
+  // The working copy loses each key once it is found, so the first
+  // occurrence wins and reading stops when all are found.
+  vlibc::SzList wanted;
+  if (!wanted) return -1;
+  const bool all = !keys || keys->count == 0;
+  if (!all && !VLIBCSzListOr(wanted.addr(), keys, 0)) {
+    vxm::log::Syslog(LOG_ERR, "%s:%d VLIBCSzListOr() failed!! vornerr=[0x%04X]", kSrc, __LINE__,
+                     VLIBCErrGet());
+    return -1;
+  }
+  vlibc::kv::UniqueFile fp = vlibc::kv::OpenForRead(path);
+  if (!fp) return -1;
+  vlibc::kv::LineReader lines(fp.get());
+  int rc;
+  while ((rc = lines.Next()) > 0) {
+    if (vlibc::kv::IsComment(lines.view())) continue;
+    std::string line(lines.body());
+    char* cursor = line.data();
+    const char* rawKey = VLIBCStrSepNonEmpty(&cursor, sep);
+    if (!rawKey || !cursor || !*cursor) continue;
+    std::string key = vlibc::kv::Trim(rawKey);
+    if (key.empty()) continue;
+    int index = -1;
+    if (!all && (index = VLIBCSzListFind(wanted.get(), key.c_str())) < 0) continue;
+    if (VLIBCSzHashSetValue(pHash, key.c_str(), vlibc::kv::Trim(cursor).c_str()) < 0) return -1;
+    if (!all) {
+      VLIBCSzListRemove(wanted.get(), index);
+      if (wanted.count() == 0) break;
+    }
+  }
+  if (rc < 0) {
+    vlibc::kv::SetReadError();
+    return -1;
+  }
+  return (*pHash)->count;
+}

@@ -1,0 +1,175 @@
+#include "core/file_kv.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/sys.h"
+#include "vlibc/errstate.h"
+#include "vlibc/str.h"
+
+namespace vlibc::kv {
+namespace {
+constexpr char kSrc[] = "file_kv";
+}  // namespace
+
+int LineReader::Next() {
+  while (true) {
+    errno = 0;
+    ssize_t n = ::getline(&buf_, &cap_, fp_);
+    if (n >= 0) {
+      len_ = static_cast<size_t>(n);
+      return 1;
+    }
+    len_ = 0;
+    if (!std::ferror(fp_)) return 0;
+    if (errno != EINTR) return -1;
+    std::clearerr(fp_);
+  }
+}
+
+UniqueFile OpenForRead(const char* path) {
+  UniqueFile fp(vxm::sys::fopen(path, "r"));
+  if (!fp) VLIBCErrSet(VLIBC_ERR_OPEN, kSrc);
+  return fp;
+}
+
+void SetReadError() { VLIBCErrSet(errno == EISDIR ? VLIBC_ERR_OPEN : VLIBC_ERR_READ, kSrc); }
+
+std::string Trim(std::string_view text) {
+  std::string s(text);
+  int n = VLIBCStrTrimSpace(s.data(), nullptr);
+  s.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return s;
+}
+
+int PairStore::Store(const char* line, VLIBSzHash** pHash) {
+  if (!pair_) return -1;
+  VLIBCSzListReset(pair_.get());
+  if (VLIBCStrSepPair(line, pair_.addr()) < 0)
+    return VLIBCErrGet() == VLIBC_ERR_OUT_OF_MEMORY ? -1 : 0;
+  return VLIBCSzHashSetValue(pHash, pair_[0], pair_[1]) < 0 ? -1 : 1;
+}
+
+bool HasLineEnd(const char* text) { return std::strchr(text, '\n') != nullptr; }
+
+bool HasLineEnd(const VLIBSzHash* hash) {
+  for (int i = 0; hash && i < hash->capacity; ++i) {
+    const VLIBSzHashSlot& slot = hash->slots[i];
+    if (slot.key && (HasLineEnd(slot.key) || HasLineEnd(slot.value))) return true;
+  }
+  return false;
+}
+
+std::string FormatLine(const char* format, std::string_view key, std::string_view value) {
+  format = FormatOrDefault(format);
+  std::string out;
+  out.reserve(std::strlen(format) + key.size() + value.size());
+  int conversions = 0;
+  for (const char* p = format; *p; ++p) {
+    if (p[0] == '%' && p[1] == '%') {
+      out += '%';
+      ++p;
+    } else if (p[0] == '%' && p[1] == 's') {
+      out += conversions++ == 0 ? key : value;
+      ++p;
+    } else {
+      out += *p;
+    }
+  }
+  return out;
+}
+
+mode_t DefaultCreateMode() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+Rewrite::~Rewrite() {
+  if (out_) std::fclose(out_);
+  if (!tmp_.empty() && !committed_) vxm::sys::unlink(tmp_.c_str());
+}
+
+int Rewrite::OpenOld() {
+  old_.reset(vxm::sys::fopen(path_.c_str(), "r"));
+  if (!old_) {
+    if (errno == ENOENT) {
+      mode_ = DefaultCreateMode();
+      return 0;
+    }
+    VLIBCErrSet(VLIBC_ERR_OPEN, kSrc);
+    return -1;
+  }
+  struct stat st;
+  if (::fstat(::fileno(old_.get()), &st) != 0) {
+    VLIBCErrSet(VLIBC_ERR_STAT, kSrc);
+    return -1;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    VLIBCErrSet(VLIBC_ERR_OPEN, kSrc);
+    return -1;
+  }
+  chown_ = true;
+  uid_ = st.st_uid;
+  gid_ = st.st_gid;
+  mode_ = st.st_mode & 07777;
+  return 1;
+}
+
+void Rewrite::NewFileOwner(uid_t uid, gid_t gid) {
+  chown_ = true;
+  uid_ = uid;
+  gid_ = gid;
+}
+
+bool Rewrite::Create() {
+  std::string tmpl = path_ + ".XXXXXX";
+  int fd = vxm::sys::mkostemp(tmpl.data(), O_CLOEXEC);
+  if (fd < 0) {
+    VLIBCErrSet(VLIBC_ERR_OPEN, kSrc);
+    return false;
+  }
+  tmp_ = tmpl;
+  out_ = ::fdopen(fd, "w");
+  if (!out_) {
+    ::close(fd);
+    VLIBCErrSet(VLIBC_ERR_OPEN, kSrc);
+    return false;
+  }
+  return true;
+}
+
+bool Rewrite::Write(std::string_view text) {
+  if (std::fwrite(text.data(), 1, text.size(), out_) != text.size()) {
+    VLIBCErrSet(VLIBC_ERR_WRITE, kSrc);
+    return false;
+  }
+  if (!text.empty()) lastByte_ = text.back();
+  return true;
+}
+
+bool Rewrite::Commit() {
+  int fd = ::fileno(out_);
+  // Owner before mode: a change of owner may clear set-id bits.
+  bool ok = std::fflush(out_) == 0 && (!chown_ || ::fchown(fd, uid_, gid_) == 0) &&
+            ::fchmod(fd, mode_) == 0 && ::fsync(fd) == 0;
+  int closed = std::fclose(out_);
+  out_ = nullptr;
+  if (!ok || closed != 0) {
+    VLIBCErrSet(VLIBC_ERR_WRITE, kSrc);
+    return false;
+  }
+  if (vxm::sys::rename(tmp_.c_str(), path_.c_str()) != 0) {
+    renameErrno_ = errno;
+    VLIBCErrSet(VLIBC_ERR_RENAME, kSrc);
+    return false;
+  }
+  committed_ = true;
+  return true;
+}
+
+}  // namespace vlibc::kv
