@@ -25,8 +25,10 @@ int VLIBCErrorLogSet(const char* path, const char* text) {
   bool ok = true;
   for (size_t done = 0; ok && done < line.size();) {
     ssize_t n = VLIBCProcWrite(fd, line.data() + done, line.size() - done);
-    if (n <= 0) ok = false;
-    else done += static_cast<size_t>(n);
+    if (n <= 0)
+      ok = false;
+    else
+      done += static_cast<size_t>(n);
   }
   if (::fsync(fd) != 0) ok = false;
   if (::close(fd) != 0) ok = false;

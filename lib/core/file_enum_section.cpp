@@ -1,4 +1,3 @@
-#include <cstring>
 #include <string>
 
 #include "core/file_kv.h"
@@ -16,22 +15,14 @@ int VLIBCFileEnumSection(const char* path, VLIBSzList** pList) {
     VLIBCErrSet(VLIBC_ERR_BAD_PARAM, kSrc);
     return -1;
   }
-  vlibc::kv::UniqueFile fp = vlibc::kv::OpenForRead(path);
-  if (!fp) return -1;
-  vlibc::kv::LineReader lines(fp.get());
-  int rc;
-  while ((rc = lines.Next()) > 0) {
-    if (!VLIBCFileIsSectionLine(lines.data(), static_cast<int>(lines.size()))) continue;
+  int rc = vlibc::kv::ForEachLine(path, [&](vlibc::kv::LineReader& lines) {
+    if (!VLIBCFileIsSectionLine(lines.data(), static_cast<int>(lines.size()))) return 1;
     if (lines.size() >= kLineMax) return -1;
     std::string line(lines.view());
     line.resize(static_cast<size_t>(VLIBCStrTrim(line.data(), nullptr, nullptr)));
     size_t open = line.find('[');
     size_t close = line.rfind(']');
-    if (VLIBCSzListPush(pList, line.substr(open + 1, close - open - 1).c_str()) < 0) return -1;
-  }
-  if (rc < 0) {
-    vlibc::kv::SetReadError();
-    return -1;
-  }
-  return (*pList)->count;
+    return VLIBCSzListPush(pList, line.substr(open + 1, close - open - 1).c_str()) < 0 ? -1 : 1;
+  });
+  return rc < 0 ? -1 : (*pList)->count;
 }

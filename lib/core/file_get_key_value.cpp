@@ -14,15 +14,11 @@ int VLIBCFileGetKeyValue(const char* path, const char* key, char* value, int siz
     VLIBCErrSet(VLIBC_ERR_BAD_PARAM, kSrc);
     return -1;
   }
-  vlibc::kv::UniqueFile fp = vlibc::kv::OpenForRead(path);
-  if (!fp) return -1;
   const bool last = flags & VLIBC_FILE_KV_LAST;
-  vlibc::kv::LineReader lines(fp.get());
   std::string found;
   bool valued = false;
-  int rc;
-  while ((rc = lines.Next()) > 0) {
-    if (!VLIBCFileLineKeyMatch(lines.data(), key)) continue;
+  int rc = vlibc::kv::ForEachLine(path, [&](vlibc::kv::LineReader& lines) {
+    if (!VLIBCFileLineKeyMatch(lines.data(), key)) return 1;
     std::string_view line = lines.view();
     std::string v = vlibc::kv::Trim(line.substr(line.find('=') + 1));
     // In last-match mode a line without a value does not hide an earlier
@@ -31,12 +27,9 @@ int VLIBCFileGetKeyValue(const char* path, const char* key, char* value, int siz
       found = std::move(v);
       valued = true;
     }
-    if (!last) break;
-  }
-  if (rc < 0) {
-    vlibc::kv::SetReadError();
-    return -1;
-  }
+    return last ? 1 : 0;
+  });
+  if (rc < 0) return -1;
   if (!valued) {
     VLIBCErrSet(VLIBC_ERR_NOT_FOUND, kSrc);
     return 0;

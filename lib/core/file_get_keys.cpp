@@ -28,29 +28,20 @@ int VLIBCFileGetKeys(const char* path, const VLIBSzList* keys, VLIBSzHash** pHas
                      VLIBCErrGet());
     return -1;
   }
-  vlibc::kv::UniqueFile fp = vlibc::kv::OpenForRead(path);
-  if (!fp) return -1;
-  vlibc::kv::LineReader lines(fp.get());
-  int rc;
-  while ((rc = lines.Next()) > 0) {
-    if (vlibc::kv::IsComment(lines.view())) continue;
+  int rc = vlibc::kv::ForEachLine(path, [&](vlibc::kv::LineReader& lines) {
+    if (vlibc::kv::IsComment(lines.view())) return 1;
     std::string line(lines.body());
     char* cursor = line.data();
     const char* rawKey = VLIBCStrSepNonEmpty(&cursor, sep);
-    if (!rawKey || !cursor || !*cursor) continue;
+    if (!rawKey || !cursor || !*cursor) return 1;
     std::string key = vlibc::kv::Trim(rawKey);
-    if (key.empty()) continue;
+    if (key.empty()) return 1;
     int index = -1;
-    if (!all && (index = VLIBCSzListFind(wanted.get(), key.c_str())) < 0) continue;
+    if (!all && (index = VLIBCSzListFind(wanted.get(), key.c_str())) < 0) return 1;
     if (VLIBCSzHashSetValue(pHash, key.c_str(), vlibc::kv::Trim(cursor).c_str()) < 0) return -1;
-    if (!all) {
-      VLIBCSzListRemove(wanted.get(), index);
-      if (wanted.count() == 0) break;
-    }
-  }
-  if (rc < 0) {
-    vlibc::kv::SetReadError();
-    return -1;
-  }
-  return (*pHash)->count;
+    if (all) return 1;
+    VLIBCSzListRemove(wanted.get(), index);
+    return wanted.count() > 0 ? 1 : 0;
+  });
+  return rc < 0 ? -1 : (*pHash)->count;
 }

@@ -11,22 +11,16 @@ int VLIBCFileGetSection(const char* path, const char* section, VLIBSzHash** pHas
     VLIBCErrSet(VLIBC_ERR_BAD_PARAM, kSrc);
     return -1;
   }
-  vlibc::kv::UniqueFile fp = vlibc::kv::OpenForRead(path);
-  if (!fp) return -1;
-  vlibc::kv::LineReader lines(fp.get());
-  int rc;
-  while ((rc = lines.Next()) > 0) {
-    int length = static_cast<int>(lines.size());
-    if (VLIBCFileMatchSection(lines.data(), length, section) == 1) break;
-  }
   vlibc::kv::PairStore pairs;
-  // Comment lines are not special inside a section.
-  while (rc > 0 && (rc = lines.Next()) > 0 && lines.data()[0] != '[') {
-    if (pairs.Store(lines.data(), pHash) < 0) return -1;
-  }
-  if (rc < 0) {
-    vlibc::kv::SetReadError();
-    return -1;
-  }
-  return (*pHash)->count;
+  bool inside = false;
+  int rc = vlibc::kv::ForEachLine(path, [&](vlibc::kv::LineReader& lines) {
+    if (!inside) {
+      inside = VLIBCFileMatchSection(lines.data(), static_cast<int>(lines.size()), section) == 1;
+      return 1;
+    }
+    // Only the first occurrence is read. Comment lines are not special here.
+    if (lines.data()[0] == '[') return 0;
+    return pairs.Store(lines.data(), pHash) < 0 ? -1 : 1;
+  });
+  return rc < 0 ? -1 : (*pHash)->count;
 }

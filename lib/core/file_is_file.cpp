@@ -1,7 +1,8 @@
+#include "vlibc/file.h"
+
 #include <sys/stat.h>
 
 #include "platform/sys.h"
-#include "vlibc/file.h"
 
 int VLIBCFileIsFile(const char* path) {
   struct stat st;

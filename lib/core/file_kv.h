@@ -56,6 +56,26 @@ UniqueFile OpenForRead(const char* path);
 // directory read as a file is 0x0900, anything else 0x0A00.
 void SetReadError();
 
+// Reads a file line by line. visit(LineReader&) returns 1 to go on, 0 to
+// stop, -1 to fail. 0 when the file was read or visit stopped; -1 when it
+// cannot be opened (0x0900), a read fails or visit failed.
+template <typename Visit>
+int ForEachLine(const char* path, Visit&& visit) {
+  UniqueFile fp = OpenForRead(path);
+  if (!fp) return -1;
+  LineReader lines(fp.get());
+  int rc;
+  while ((rc = lines.Next()) > 0) {
+    int go = visit(lines);
+    if (go <= 0) return go;
+  }
+  if (rc < 0) {
+    SetReadError();
+    return -1;
+  }
+  return 0;
+}
+
 inline bool IsComment(std::string_view line) {
   return !line.empty() && (line[0] == '#' || line[0] == ';');
 }

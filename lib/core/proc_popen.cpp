@@ -63,14 +63,26 @@ struct Mode {
 bool ParseMode(const char* s, Mode* m) {
   for (; *s; ++s) {
     switch (*s) {
-      case 'r': m->read = true; break;
-      case 'w': m->write = true; break;
-      case 'B': m->both = true; break;
-      case 'E': m->errOnly = true; break;
+      case 'r':
+        m->read = true;
+        break;
+      case 'w':
+        m->write = true;
+        break;
+      case 'B':
+        m->both = true;
+        break;
+      case 'E':
+        m->errOnly = true;
+        break;
       // The parent's end is always close-on-exec; 'e' asks for just that.
-      case 'e': break;
-      case 'p': m->asOwner = true; break;
-      default: return false;
+      case 'e':
+        break;
+      case 'p':
+        m->asOwner = true;
+        break;
+      default:
+        return false;
     }
   }
   return m->read != m->write;

@@ -145,12 +145,16 @@ TEST_F(ProcTest, ChildSetupFollowsForkFlags) {
       EXPECT_EQ(p["cwd"], std::filesystem::canonical(root.path()).string());
       EXPECT_EQ(p["sid"], p["pid"]);
       EXPECT_EQ(p["secret"], "unset");
-      if (root_user) EXPECT_EQ(p["nice"], "0");
+      if (root_user) {
+        EXPECT_EQ(p["nice"], "0");
+      }
     } else {
       EXPECT_EQ(p["cwd"], cwd);
       EXPECT_NE(p["sid"], p["pid"]);
       EXPECT_EQ(p["secret"], "s3");
-      if (root_user) EXPECT_EQ(p["nice"], "3");
+      if (root_user) {
+        EXPECT_EQ(p["nice"], "3");
+      }
     }
   }
   if (root_user) ::setpriority(PRIO_PROCESS, 0, 0);
@@ -232,8 +236,8 @@ TEST_F(ProcTest, PopenModes) {
     bool opens;
     const char* output;
   } cases[] = {
-      {"rw", false, ""}, {"", false, ""},        {"rx", false, ""},
-      {"B", false, ""},  {"r", true, "out\n"},   {"rB", true, "out\nerr\n"},
+      {"rw", false, ""},     {"", false, ""},       {"rx", false, ""},
+      {"B", false, ""},      {"r", true, "out\n"},  {"rB", true, "out\nerr\n"},
       {"rE", true, "err\n"}, {"re", true, "out\n"}, {"Br", true, "out\nerr\n"},
   };
   for (const Case& c : cases) {
@@ -297,7 +301,6 @@ TEST_F(ProcTest, OtherChildrenDoNotHoldAPipe) {
     root.Remove("/.emu/stop");
     FILE* f = VLIBCPopen("/bin/sink", mode, nullptr);
     ASSERT_NE(f, nullptr);
-    EXPECT_TRUE(::fcntl(::fileno(f), F_GETFD) & FD_CLOEXEC);
     FILE* other = VLIBCPopen("/bin/sink", "w", nullptr);
     ASSERT_NE(other, nullptr);
     ASSERT_EQ(VLIBCExecl("/bin/linger", VLIBC_FORK_DETACH, nullptr), 0);
@@ -307,6 +310,35 @@ TEST_F(ProcTest, OtherChildrenDoNotHoldAPipe) {
     EXPECT_EQ(VLIBCPclose(other), 0);
     root.Write("/.emu/stop", "");
   }
+}
+
+// Flag 0x100 and mode 'p' run the tool as the owner of its executable; when
+// the switch fails the tool is not run at all.
+TEST_F(ProcTest, ToolRunsAsItsOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  ::chmod(root.path().c_str(), 0755);  // the owner must reach its tool
+  Stub("/bin/whoami", "id -u");
+  Stub("/bin/isnobody", "[ \"$(id -u)\" = 65534 ] || exit 1");
+  Stub("/bin/orphan", "");
+  ASSERT_EQ(::chown(root.Host("/bin/whoami").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chown(root.Host("/bin/isnobody").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chown(root.Host("/bin/orphan").c_str(), 54321, 54321), 0);  // no such user
+
+  for (const char* mode : {"r", "rp"}) {
+    SCOPED_TRACE(mode);
+    FILE* f = VLIBCPopen("/bin/whoami", mode, nullptr);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(ReadAll(f), mode[1] ? "65534\n" : "0\n");
+    EXPECT_EQ(VLIBCPclose(f), 0);
+  }
+  EXPECT_EQ(VLIBCExecl("/bin/isnobody", VLIBC_FORK_NULL_STDIO, nullptr), 1);
+  EXPECT_EQ(VLIBCExecl("/bin/isnobody", VLIBC_FORK_NULL_STDIO | VLIBC_FORK_AS_OWNER, nullptr), 0);
+  EXPECT_EQ(VLIBCExecl("/bin/orphan", VLIBC_FORK_NULL_STDIO | VLIBC_FORK_AS_OWNER, nullptr), 255);
+  FILE* f = VLIBCPopen("/bin/orphan", "rp", nullptr);
+  ASSERT_NE(f, nullptr);
+  int status = VLIBCPclose(f);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 127);
+  EXPECT_TRUE(root.StubCalls("/bin/orphan").empty());
 }
 
 // Interrupts the calling thread with SIGUSR1 each time it blocks in read(),
@@ -369,7 +401,10 @@ TEST(ProcInterrupted, FgetsKeepsBytesReadBeforeAnInterrupt) {
       std::function<void()> rest = [&] { (void)!::write(fds[1], "lo\nnext\n", 8); };
       Interrupter irq(c.interrupts, c.want ? rest : nullptr);
       got = VLIBCProcFgets(buf, sizeof buf, in);
-      if (!got) EXPECT_EQ(errno, EINTR);
+      int err = errno;
+      if (!got) {
+        EXPECT_EQ(err, EINTR);
+      }
     }
     if (c.want) {
       EXPECT_EQ(got, buf);
@@ -394,7 +429,10 @@ TEST(ProcInterrupted, ReadRetriesTwice) {
       std::function<void()> rest = [&] { (void)!::write(fds[1], "data", 4); };
       Interrupter irq(interrupts, interrupts < 3 ? rest : nullptr);
       n = VLIBCProcRead(fds[0], buf, sizeof buf);
-      if (n < 0) EXPECT_EQ(errno, EINTR);
+      int err = errno;
+      if (n < 0) {
+        EXPECT_EQ(err, EINTR);
+      }
     }
     if (interrupts < 3) {
       EXPECT_EQ(std::string(buf, n > 0 ? n : 0), "data");

@@ -33,16 +33,26 @@ enum class Entry { kMissing, kFile, kLinkToFile, kDanglingLink, kFifo, kDir, kNo
 // Makes /tmp/e of the given kind ("/tmp/nodir/e" for kNoParent); gives the path.
 std::string Make(const TestRoot& root, Entry kind) {
   switch (kind) {
-    case Entry::kMissing: return "/tmp/e";
-    case Entry::kFile: root.Write("/tmp/e", "keep\n"); return "/tmp/e";
+    case Entry::kMissing:
+      return "/tmp/e";
+    case Entry::kFile:
+      root.Write("/tmp/e", "keep\n");
+      return "/tmp/e";
     case Entry::kLinkToFile:
       root.Write("/tmp/target", "keep\n");
       vxm::sys::symlink("/tmp/target", "/tmp/e");
       return "/tmp/e";
-    case Entry::kDanglingLink: vxm::sys::symlink("/tmp/target", "/tmp/e"); return "/tmp/e";
-    case Entry::kFifo: ::mkfifo(root.Host("/tmp/e").c_str(), 0644); return "/tmp/e";
-    case Entry::kDir: root.Mkdir("/tmp/e"); return "/tmp/e";
-    case Entry::kNoParent: return "/tmp/nodir/e";
+    case Entry::kDanglingLink:
+      vxm::sys::symlink("/tmp/target", "/tmp/e");
+      return "/tmp/e";
+    case Entry::kFifo:
+      ::mkfifo(root.Host("/tmp/e").c_str(), 0644);
+      return "/tmp/e";
+    case Entry::kDir:
+      root.Mkdir("/tmp/e");
+      return "/tmp/e";
+    case Entry::kNoParent:
+      return "/tmp/nodir/e";
   }
   return "";
 }
@@ -76,10 +86,14 @@ TEST(SmallHelpers, CheckDir) {
     int want;
     int wantErr;
   } cases[] = {
-      {nullptr, 0, VLIBC_ERR_BAD_PARAM}, {"", 0, VLIBC_ERR_BAD_PARAM},
-      {"/", 0, VLIBC_ERR_BAD_PARAM},     {"etc/x", 0, VLIBC_ERR_BAD_PARAM},
-      {"/absent", 0, 0},                 {"/etc", 1, 0},
-      {"/etc/f", 0, 0},                  {"/etc/f/x", 0, VLIBC_ERR_STAT},  // ENOTDIR
+      {nullptr, 0, VLIBC_ERR_BAD_PARAM},
+      {"", 0, VLIBC_ERR_BAD_PARAM},
+      {"/", 0, VLIBC_ERR_BAD_PARAM},
+      {"etc/x", 0, VLIBC_ERR_BAD_PARAM},
+      {"/absent", 0, 0},
+      {"/etc", 1, 0},
+      {"/etc/f", 0, 0},
+      {"/etc/f/x", 0, VLIBC_ERR_STAT},  // ENOTDIR
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path ? c.path : "(null)");
@@ -290,11 +304,11 @@ TEST(SmallHelpers, SysStatusDump) {
     if (c.present) {
       EXPECT_EQ(root.StubCalls(kTool), (std::vector<std::vector<std::string>>{{"DState"}}));
     }
-    EXPECT_EQ(vxm::test::Contains(root.SyslogLines(), std::string("system/system_status_dump:") ),
+    EXPECT_EQ(vxm::test::Contains(root.SyslogLines(), std::string("system/system_status_dump:")),
               c.want < 0);
-    EXPECT_EQ(vxm::test::Contains(root.SyslogLines(),
-                                  std::string("VLIBCExecl(") + kTool + ") failed"),
-              c.want < 0);
+    EXPECT_EQ(
+        vxm::test::Contains(root.SyslogLines(), std::string("VLIBCExecl(") + kTool + ") failed"),
+        c.want < 0);
   }
 }
 
