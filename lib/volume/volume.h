@@ -1,0 +1,137 @@
+// Volume, file-system and volume-table interface.
+#pragma once
+
+#include <cstdint>
+
+#include "vlibc/szlist.h"
+
+// ---- File-system information ----
+
+enum {
+  VORN_FS_STATE_NORMAL = 1,
+  VORN_FS_STATE_READONLY = 2,  // mounted ro, or the options say "corrupt"
+};
+
+// File-system type codes; gszVornFSTypeNames holds their names.
+enum {
+  VORN_FS_VFAT = 0,
+  VORN_FS_EXT3 = 1,
+  VORN_FS_EXT4 = 2,
+  VORN_FS_BTRFS = 3,
+  VORN_FS_NTFS = 5,
+  VORN_FS_CIFS = 6,
+  VORN_FS_HFSPLUS = 7,
+  VORN_FS_ISO9660 = 8,
+  VORN_FS_UDF = 9,
+  VORN_FS_GLUSTERFS = 10,
+  VORN_FS_UBIFS = 11,
+  VORN_FS_GVFS = 12,
+  VORN_FS_AUFS = 13,
+  VORN_FS_NFS = 14,
+  VORN_FS_EXFAT = 18,
+  VORN_FS_EXT2 = 19,
+  VORN_FS_QUORLVFS = 20,
+  VORN_FS_DEDUP = 22,
+  VORN_FS_TYPE_COUNT = 23,
+};
+extern const char gszVornFSTypeNames[VORN_FS_TYPE_COUNT][32];
+
+typedef struct _tag_VORNFSInfo {
+  char szMountPoint[256];
+  char szDevice[256];
+  uint64_t ullAvailBytes;
+  uint64_t ullTotalBytes;
+  int32_t state;
+  int32_t fsType;
+  uint64_t ullFreeNodes;
+  uint64_t ullTotalNodes;
+} VORNFSInfo;
+
+enum {
+  VORN_FS_PATH_RW = 0x1,
+  VORN_FS_PATH_RO = 0x2,
+};
+
+typedef struct _tag_VORNFSPathFilter {
+  const char* szPrefix;  // NULL: any directory
+  int32_t flags;         // VORN_FS_PATH_*; 0: any mode
+} VORNFSPathFilter;
+
+int FSInfoGetAll(const VLIBSzList* list, VORNFSInfo*** out);
+int VORNFSInfoGet(const char* path, VORNFSInfo** out);
+void VORNFSInfoFree(VORNFSInfo* info);
+int VORNFSPathEnum(const VORNFSPathFilter* filter, VLIBSzList** list);
+uint64_t VORNFSGetFSAvailSize(const char* path);
+
+// ---- Volume paths and the volume table ----
+
+enum {
+  VORN_VOLUME_INTERNAL = 1,
+  VORN_VOLUME_EUNIT = 2,
+  VORN_VOLUME_USB = 4,
+  VORN_VOLUME_SATA = 8,
+  VORN_VOLUME_GLUSTER = 64,
+};
+
+typedef struct _tag_VORNVolumePathId {
+  int32_t number;
+  int32_t type;
+} VORNVolumePathId;
+
+typedef struct _tag_VORNVolumeRoot {
+  char szPath[128];
+  int32_t type;
+} VORNVolumeRoot;
+
+int VORNVolumePathParse(const char* path, VORNVolumePathId* out);
+int VORNVolumePathParseEx(const char* path, VORNVolumeRoot* out);
+
+#define VORN_VOLUME_TABLE "/run/vornstorage/volumetab"
+
+enum {
+  VORN_VOLTAB_STATUS_NORMAL = 1,
+  VORN_VOLTAB_STATUS_CRASHED = 2,
+  VORN_VOLTAB_STATUS_NOT_SUPPORT = 3,
+};
+enum {
+  VORN_VOLTAB_TASK_NONE = 1,
+  VORN_VOLTAB_TASK_BUILDING = 2,
+};
+enum {
+  VORN_VOLTAB_LOC_INTERNAL = 1,
+  VORN_VOLTAB_LOC_EUNIT = 2,
+  VORN_VOLTAB_LOC_USB = 4,
+  VORN_VOLTAB_LOC_ESATA = 8,
+};
+enum {
+  VORN_VOLTAB_CNR_CROSS = 1,
+  VORN_VOLTAB_CNR_INTERNAL = 2,
+  VORN_VOLTAB_CNR_EUNIT = 4,
+  VORN_VOLTAB_CNR_OTHER = 8,
+};
+
+typedef struct _tag_VORNVolumeTableRow {
+  char szDevPath[128];
+  char szMountPoint[128];
+  int32_t status;
+  int32_t task;
+  int32_t containerType;
+  int32_t location;
+  struct _tag_VORNVolumeTableRow* pNext;
+} VORNVolumeTableRow;
+
+// Decisions of a volume-table filter.
+enum {
+  VORN_VOLTAB_KEEP = 0,
+  VORN_VOLTAB_DROP = 1,
+  VORN_VOLTAB_KEEP_STOP = 2,
+  VORN_VOLTAB_ABORT = 3,
+};
+
+typedef struct _tag_VORNVolumeTableFilter {
+  int (*pfnFilter)(const VORNVolumeTableRow* row, intptr_t arg);
+  intptr_t arg;
+} VORNVolumeTableFilter;
+
+int VORNVolumeTableEnum(VORNVolumeTableRow** out, const VORNVolumeTableFilter* filter);
+void VORNVolumeTableRowListFree(VORNVolumeTableRow* list);
