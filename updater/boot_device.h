@@ -1,0 +1,13 @@
+// The boot-device phase of the update: boot loader, boot-partition files,
+// eMMC boot files and raw flash partitions.
+#pragma once
+
+#include "boot/patch_info.h"
+#include "updater/run.h"
+
+inline constexpr int kUPDTEmmcBootFileRows = 3;
+extern UPDTPatchInfo gEmmcBootFileTable[kUPDTEmmcBootFileRows];
+
+// Runs with the patch directory as working directory; sets run.code and
+// run.stage on failure and the 405 and FIS fields as it goes.
+UPDTPhaseEnd UPDTBootDeviceUpdate(UPDTRun& run);

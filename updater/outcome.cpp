@@ -1,0 +1,119 @@
+#include "updater/outcome.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/root.h"
+#include "platform/sys.h"
+#include "updater/boot_device.h"
+#include "updater/platform_calls.h"
+#include "updater/progress.h"
+#include "updater/recovery.h"
+#include "updater/service_reason.h"
+#include "updater/staging.h"
+#include "updater/updater_globals.h"
+#include "updater/updt_log.h"
+#include "vlibc/errstate.h"
+#include "vlibc/file.h"
+#include "vlibc/proc.h"
+
+namespace {
+
+constexpr const char* kSrc = kSrcUpdater;
+constexpr const char* kFlashBackupFolder = "b@ckup";
+constexpr const char* kResetReasonBuild = "7135";
+
+}  // namespace
+
+void UPDTRemoveFlashBackup() {
+  std::string folder = std::string(gszPatchDir) + "/" + kFlashBackupFolder;
+  std::string arg = vxm::ChildArg(folder);
+  int r = VLIBCExeclDetached("/bin/rm", "-rf", arg.c_str(), nullptr);
+  if (r != 0) UPDT_LOG(kSrc, "fail to remove %s [%d]", folder.c_str(), r);
+}
+
+void UPDTRollbackPath(UPDTRun& run) {
+  bool keepBackup = false;
+  if (!run.flashSkipped && !gblGroupUpdate) {
+    if (gblEmmcBoot) UPDTBootFilesRestore(gEmmcBootFileTable, kUPDTEmmcBootFileRows);
+    if (run.fisRead && UPDTRollBack(run.fis.data(), run.fisCount) < 0) {
+      UPDT_LOG(kSrc, "UPDTRollBack() fail");
+      // The old images now live only in the backup folder.
+      keepBackup = true;
+    }
+    UPDTCleanUpgradeFiles();
+  }
+  if (keepBackup) {
+    UPDT_LOG(kSrc, "keep %s/%s for the flash images", gszPatchDir, kFlashBackupFolder);
+    return;
+  }
+  UPDTRemoveFlashBackup();
+}
+
+void UPDTFailureReport(int code) {
+  char build[16] = "";
+  if (VLIBCFileGetKeyValue("/etc.defaults/VERSION", "buildnumber", build, sizeof build, 0) < 0) {
+    UPDT_LOG(kSrc, "Failed to get build number " VLIBC_ERR_FMT, VLIBC_ERR_ARGS);
+    build[0] = '\0';
+  }
+  if (std::strcmp(build, kResetReasonBuild) == 0) {
+    UPDT_LOG(kSrc, "Start reset reason for v.%s ", build);
+    UPDTServiceReasonReset();
+  } else {
+    UPDT_LOG(kSrc, "No need to reset reason for v.%s ", build);
+  }
+  char line[256];
+  std::snprintf(line, sizeof line, "Failed to accomplish the update! (errno = %d)", code);
+  UPDT_LOG(kSrc, "%s", line);
+  UPDTLogWrite(line);
+}
+
+namespace {
+
+// Sync and the final record, after the report.
+int EndRun(UPDTRun& run) {
+  if (run.code != 0) UPDTFailureReport(run.code);
+  if (UPDTSyncRootFs() != 0) UPDT_LOG(kSrc, "Failed to flush root fs");
+  UPDTProgressWrite(run.stage, -run.code);
+  return run.code;
+}
+
+}  // namespace
+
+int UPDTReleaseAndReport(UPDTRun& run) {
+  if (run.driverBufferTaken) {
+    errno = 0;
+    if (vxm::sys::platformCall405(0) < 0) {
+      int e = errno;
+      UPDT_LOG(kSrc, "fail to malloc mtd driver buffer, error = %d, %s", e, std::strerror(e));
+      if (e != ENOSYS) {
+        UPDTSetExtraMsg(kSrc, "Please reboot the system and upgrade immediately.");
+        run.Fail(23, run.stage);
+      }
+    }
+    run.driverBufferTaken = false;
+  }
+  run.fis.clear();
+  run.fis.shrink_to_fit();
+  run.fisCount = 0;
+  if (run.savedDirFd >= 0) {
+    if (::fchdir(run.savedDirFd) != 0) run.Fail(2, run.stage);
+    ::close(run.savedDirFd);
+    run.savedDirFd = -1;
+  }
+  return EndRun(run);
+}
+
+int UPDTFinishRun(UPDTRun& run, UPDTPhaseEnd end) {
+  if (run.savedDirFd < 0 && run.code == 1) return EndRun(run);
+  if (end == UPDTPhaseEnd::kRollback || (end == UPDTPhaseEnd::kGoOn && run.code != 0)) {
+    UPDTRollbackPath(run);
+  } else if (end == UPDTPhaseEnd::kGoOn) {
+    UPDTRemoveFlashBackup();
+  }
+  return UPDTReleaseAndReport(run);
+}

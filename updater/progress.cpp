@@ -1,0 +1,104 @@
+#include "updater/progress.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#include "platform/sys.h"
+#include "updater/updt_log.h"
+#include "vlibc/errstate.h"
+#include "vlibc/file.h"
+
+namespace {
+
+constexpr int kLockRetries = 20;
+constexpr useconds_t kLockRetrySleepUs = 337;
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+bool WriteAll(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+}  // namespace
+
+int UPDTWriteLockedFile(const char* path, const char* text, int wait) {
+  if (path == nullptr || text == nullptr) return -1;
+  // Never through a link: the files live in /tmp, where anyone may plant one.
+  int fd = vxm::sys::open(path, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0)
+    fd = vxm::sys::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return -1;
+  Fd guard(fd);
+  int tries = wait ? 1 + kLockRetries : 1;
+  bool locked = false;
+  for (int i = 0; i < tries; ++i) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      locked = true;
+      break;
+    }
+    if (wait) ::usleep(kLockRetrySleepUs);
+  }
+  if (!locked) return -2;
+  // Unbuffered write: the record is in the file before the lock goes.
+  int ret = WriteAll(fd, text, std::char_traits<char>::length(text)) ? 0 : -3;
+  ::flock(fd, LOCK_UN);
+  return ret;
+}
+
+int UPDTProgressWrite(char stage, int percent) {
+  if (percent > 100) percent = 100;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%c:%d:      ", stage, percent);
+  return UPDTWriteLockedFile(kUPDTProgressFile, buf, 1);
+}
+
+void UPDTLogWrite(const char* text) {
+  if (text == nullptr) return;
+  char stamp[64] = "";
+  time_t now = ::time(nullptr);
+  struct tm tmv;
+  if (::localtime_r(&now, &tmv) != nullptr)
+    std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", &tmv);
+  std::string line = std::string(stamp) + "\t" + text;
+  VLIBCErrorLogSet(kUPDTLogFile, line.c_str());
+}
+
+int UPDTSetMessage(const char* key, const char* value) {
+  if (key == nullptr || value == nullptr) return -1;
+  char buf[1024];
+  std::snprintf(buf, sizeof buf, "%s=\"%s\"", key, value);
+  return UPDTWriteLockedFile(kUPDTMessageFile, buf, 1);
+}
+
+int UPDTSetExtraMsg(const char* src, const char* value) {
+  int r = VLIBCFileSetKeyValue(kUPDTMessageFile, kUPDTExtraMsgKey, value, kUPDTMessageLineFormat);
+  if (r < 0) UPDT_LOG(src, "Failed to VLIBCFileSetKeyValue" VLIBC_ERR_FMT, VLIBC_ERR_ARGS);
+  return r;
+}

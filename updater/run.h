@@ -1,0 +1,49 @@
+// The state of one update run, handed from phase to phase and finally to
+// the outcome, which releases what the run holds.
+#pragma once
+
+#include <vector>
+
+#include "updater/version.h"
+
+// Where a failed phase sends the run.
+enum class UPDTPhaseEnd {
+  kGoOn,      // the phase passed (the code may still be set, see the finish)
+  kTail,      // release and report
+  kRollback,  // undo what was staged or written, then release and report
+};
+
+struct UPDTRun {
+  // Options of the update.
+  bool smallUpdate = false;  // -r
+  bool extract = false;      // -x
+  bool shutdown = false;     // -s
+  bool forceBackup = false;  // -i
+  // Start-up answer: the machine has the dynamic-module boot device.
+  bool usbBoot = false;
+  // argv[0], the source of the patch directory.
+  const char* programWord = nullptr;
+
+  int code = 0;  // first failure; 0 while the run succeeds
+  char stage = 'A';
+  int savedDirFd = -1;
+  bool flashSkipped = false;       // the patch carries "noflashupdate"
+  bool driverBufferTaken = false;  // the flash driver's buffer call (405) succeeded
+  // The FIS directory, once the flash steps have read it.
+  std::vector<unsigned char> fis;
+  int fisCount = 0;
+  bool fisRead = false;
+  UPDTPatchVersion patch{};
+
+  // Records the first failure only.
+  void Fail(int c, char s) {
+    if (code == 0) {
+      code = c;
+      stage = s;
+    }
+  }
+};
+
+// Opens "." to come back to later and enters the patch directory named by
+// the program's path; sets gszPatchDir. Codes 1 and 3 on failure.
+UPDTPhaseEnd UPDTEnterPatchDir(UPDTRun& run);
