@@ -3,3 +3,5 @@
 
 int UPDTSysMigrationBackup(void);
 int UPDTSyncRootFs(void);
+// Runs /bin/sync; with flag 1 between two system-status dumps. 0 or < 0.
+int VORNSyncCmd(int flag);
