@@ -12,7 +12,8 @@ using vxm::log::Syslog;
 int VORNManutilIsUSBBoot(void) {
   FILE* f = vxm::sys::fopen(vxm::boot::kDynModuleFile, "re");
   if (!f) {
-    Syslog(LOG_ERR, "%s(%d): failed to open %s", __FILE_NAME__, __LINE__, vxm::boot::kDynModuleFile);
+    Syslog(LOG_ERR, "%s(%d): failed to open %s", __FILE_NAME__, __LINE__,
+           vxm::boot::kDynModuleFile);
     return 0;
   }
   int value = 0;

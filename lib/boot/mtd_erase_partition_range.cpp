@@ -15,8 +15,8 @@ int VORNMTDErasePartitionRange(int fd, const char* path, uint32_t start, uint32_
   }
   mtd_info_user info{};
   if (vxm::sys::ioctl(fd, MEMGETINFO, &info) != 0) {
-    Syslog(LOG_ERR, "%s(%d): Could not get MTD device info for %s, errno = %d", __func__,
-           __LINE__, path, errno);
+    Syslog(LOG_ERR, "%s(%d): Could not get MTD device info for %s, errno = %d", __func__, __LINE__,
+           path, errno);
     return -1;
   }
   // In 64 bits: start + length must not wrap past the check.

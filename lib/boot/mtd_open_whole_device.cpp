@@ -20,8 +20,8 @@ UniqueFd OpenForWholeDevice(const char* path, const char* operation, mtd_info_us
     return fd;
   }
   if (sys::ioctl(fd.get(), MEMGETINFO, info) != 0) {
-    Syslog(LOG_ERR, "%s(%d): Could not get MTD device info for %s, errno = %d", operation,
-           __LINE__, path, errno);
+    Syslog(LOG_ERR, "%s(%d): Could not get MTD device info for %s, errno = %d", operation, __LINE__,
+           path, errno);
     return UniqueFd();
   }
   return fd;

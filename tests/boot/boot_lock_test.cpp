@@ -4,11 +4,10 @@
 #include <sys/ipc.h>
 #include <sys/sem.h>
 #include <sys/wait.h>
-
-#include <csignal>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <string>
 #include <thread>
 
@@ -46,7 +45,9 @@ class BootLock : public ::testing::Test {
   }
   int SemId() const { return ::semget(vxm::sys::semKey(0x09335808), 1, 0); }
   int SemVal() const { return ::semctl(SemId(), 0, GETVAL); }
-  bool Mounted() const { return root.Read("/proc/mounts").find("/tmp/bootmnt") != std::string::npos; }
+  bool Mounted() const {
+    return root.Read("/proc/mounts").find("/tmp/bootmnt") != std::string::npos;
+  }
   bool Logged(std::string_view s) const { return Contains(root.SyslogLines(), s); }
   // Waits until n processes wait for the lock; false after 10 s.
   bool WaitForWaiters(int n) const {

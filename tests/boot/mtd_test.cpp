@@ -23,8 +23,9 @@ constexpr uint32_t kE = 0x1000;
 constexpr const char* kFis = "/dev/mtd5";
 constexpr const char* kDev = "/dev/mtd1";
 
-const std::vector<FisRecord> kRecords = {
-    {"RedBoot", 0, 0x4000, 0x3000}, {"zImage", 0x4000, 0x8000, 0x7777}, {"rd.gz", 0xC000, 0x4000, 1}};
+const std::vector<FisRecord> kRecords = {{"RedBoot", 0, 0x4000, 0x3000},
+                                         {"zImage", 0x4000, 0x8000, 0x7777},
+                                         {"rd.gz", 0xC000, 0x4000, 1}};
 
 class Mtd : public ::testing::Test {
  protected:
@@ -137,10 +138,14 @@ TEST_F(Mtd, RangeEraseChecks) {
     int rc;
   };
   const Case cases[] = {
-      {fd, kDev, 0, 4 * kE, 0},          {fd, kDev, 3 * kE, kE, 0},
-      {-1, kDev, 0, kE, -1},             {fd, nullptr, 0, kE, -1},
-      {fd, kDev, 0, 0, -1},              {fd, kDev, 4 * kE, kE, -1},
-      {fd, kDev, 0, 5 * kE, -1},         {fd, kDev, 3 * kE, 2 * kE, -1},
+      {fd, kDev, 0, 4 * kE, 0},
+      {fd, kDev, 3 * kE, kE, 0},
+      {-1, kDev, 0, kE, -1},
+      {fd, nullptr, 0, kE, -1},
+      {fd, kDev, 0, 0, -1},
+      {fd, kDev, 4 * kE, kE, -1},
+      {fd, kDev, 0, 5 * kE, -1},
+      {fd, kDev, 3 * kE, 2 * kE, -1},
       {fd, kDev, kE, 0xFFFFF000u, -1},  // start + length wraps in 32 bits
   };
   for (const auto& c : cases)
@@ -166,9 +171,10 @@ TEST_F(Mtd, EraseAndLockWholeDevice) {
   ASSERT_EQ(VORNMTDErasePartition(kDev), 0);
   EXPECT_EQ(root.Read(kDev), std::string(4 * kE, '\xFF'));
 
-  for (auto* f : {+[] { return VORNMTDErasePartition("/dev/mtd9"); },
-                  +[] { return VORNMTDILock("/dev/mtd9", 1); }, +[] { return VORNMTDUnlock(nullptr); },
-                  +[] { return VORNMTDErasePartition(nullptr); }})
+  for (auto* f :
+       {+[] { return VORNMTDErasePartition("/dev/mtd9"); },
+        +[] { return VORNMTDILock("/dev/mtd9", 1); }, +[] { return VORNMTDUnlock(nullptr); },
+        +[] { return VORNMTDErasePartition(nullptr); }})
     EXPECT_EQ(f(), -1);
   root.Write("/dev/mtd7", "plain file");
   EXPECT_EQ(VORNMTDUnlock("/dev/mtd7"), -1);
