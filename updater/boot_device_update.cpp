@@ -163,8 +163,8 @@ bool MountEmmcBoot() {
     return false;
   }
   VORNFSInfo* info = nullptr;
-  bool mounted = VORNFSInfoGet(kBootMountPoint, &info) == 0 && info &&
-                 std::strcmp(info->szDevice, kEmmcBootDevice) == 0;
+  VORNFSInfoGet(kBootMountPoint, &info);
+  bool mounted = info && std::strcmp(info->szDevice, kEmmcBootDevice) == 0;
   VORNFSInfoFree(info);
   if (mounted) {
     LOG("root [%s] is already mounted on [%s]", kEmmcBootDevice, kBootMountPoint);
