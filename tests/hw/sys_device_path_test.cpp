@@ -35,7 +35,7 @@ TEST(DiskSysDevicePathGet, ByPlatformSettings) {
     EXPECT_STREQ(buf, c.want);
     // Exactly the path and its terminator fit.
     char exact[10];
-    EXPECT_EQ(VORNDiskSysDevicePathGet(exact, std::string(c.want).size() + 1), 0);
+    EXPECT_EQ(VORNDiskSysDevicePathGet(exact, static_cast<int>(std::string(c.want).size()) + 1), 0);
     EXPECT_STREQ(exact, c.want);
   }
   VLIBCConfResetCache();

@@ -1,0 +1,297 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "platform/root.h"
+#include "platform/sys.h"
+#include "updater/child_stream.h"
+#include "updater/progress.h"
+#include "updater/staging.h"
+#include "updater/updater_globals.h"
+#include "updater/updt_cmd.h"
+#include "updater/updt_log.h"
+#include "vlibc/cksum.h"
+#include "vlibc/errstate.h"
+#include "vlibc/file.h"
+#include "vlibc/proc.h"
+
+namespace {
+
+constexpr const char* kSrc = kSrcUtil;
+constexpr int64_t kMarginKB = 10240;
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return vxm::sys::lstat(path.c_str(), &st) == 0;
+}
+
+int Move(const std::string& from, const std::string& to) {
+  return UPDTExecute({"/bin/mv", "-f", vxm::ChildArg(from), vxm::ChildArg(to)});
+}
+
+// The decompressed archive fits when the four extract sizes and the margin
+// are below the volume's free space. The sizes come from the patch, so a
+// sum that does not fit 64 bits counts as bad and the archive is moved.
+bool DecompressionFits(const UPDTPatchVersion& p, const std::string& vol) {
+  int64_t total = 0;
+  bool overflow = false;
+  for (int64_t s : {p.extractsize, p.packageextractsize, p.indexdbextractsize,
+                    p.vornhdpackimgextractsize})
+    overflow |= __builtin_add_overflow(total, s, &total);
+  int64_t need = 0;
+  if (overflow || total <= 0 || __builtin_add_overflow(total, kMarginKB, &need)) {
+    UPDT_LOG(kSrc, "Bad parameters %lld", overflow ? static_cast<long long>(INT64_MAX)
+                                                   : static_cast<long long>(total));
+    return false;
+  }
+  struct statfs st;
+  if (vxm::sys::statfs(vol.c_str(), &st) != 0) {
+    UPDT_LOG(kSrc, "Failed to statfs %s [%m]", vol.c_str());
+    return false;
+  }
+  const unsigned __int128 bytes =
+      static_cast<unsigned __int128>(st.f_bsize) * static_cast<uint64_t>(st.f_bavail);
+  const uint64_t freeKB = bytes / 1024 > UINT64_MAX ? UINT64_MAX : static_cast<uint64_t>(bytes / 1024);
+  if (static_cast<uint64_t>(need) <= freeKB) return true;
+  UPDT_LOG(kSrc, "Require %llu KB > free space %llu KB", static_cast<unsigned long long>(need),
+           static_cast<unsigned long long>(freeKB));
+  return false;
+}
+
+// Child side of the decompression: xz's output copied into the archive.
+[[noreturn]] void DecompressChild(const std::string& src, const std::string& out) {
+  const std::string cmd = "/usr/bin/xz -cd " + src + " > " + out;
+  bool ok = false;
+  int fd = vxm::sys::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    const std::string arg = vxm::ChildArg(src);
+    updt::ChildStream xz(
+        VLIBCPopen("/usr/bin/xz", "r", "-cd", arg.c_str(), static_cast<const char*>(nullptr)));
+    if (xz) {
+      ok = true;
+      char buf[65536];
+      ssize_t n;
+      while ((n = VLIBCProcRead(::fileno(xz.get()), buf, sizeof buf)) > 0)
+        if (VLIBCProcWrite(fd, buf, static_cast<size_t>(n)) != n) ok = false;
+      if (n < 0) ok = false;
+      int status = xz.Close();
+      ok = ok && status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    if (::close(fd) != 0) ok = false;
+  }
+  if (!ok) {
+    UPDT_LOG(kSrc, "UPDTExecute(%s) fail.", cmd.c_str());
+    ::_exit(1);
+  }
+  ::_exit(0);
+}
+
+// Writes progress while the child runs; true when it ended with status 0.
+bool WaitDecompression(pid_t pid, const std::string& out, int64_t extractsize) {
+  for (;;) {
+    int status = 0;
+    pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      // The child is gone and its status with it: nothing says it succeeded.
+      return false;
+    }
+    struct stat st;
+    int64_t kb = 0;
+    if (vxm::sys::stat(out.c_str(), &st) == 0)
+      kb = st.st_size / 1024;
+    else if (errno != ENOENT)
+      UPDT_LOG(kSrc, "failed to stat %s, err=%m", out.c_str());
+    int percent = 0;
+    if (extractsize > 0) percent = static_cast<int>(static_cast<double>(kb * 100 / extractsize) * 0.7);
+    UPDTProgressWrite('C', percent);
+    ::sleep(1);
+  }
+}
+
+bool Decompress(const std::string& src, const std::string& out, int64_t extractsize) {
+  UPDT_LOG(kSrc, "Decompress hda1.tgz to VornUpgrade.tar");
+  pid_t pid = VLIBCProcFork();
+  if (pid < 0) {
+    UPDT_LOG(kSrc, "VLIBCProcFork fail" VLIBC_ERR_FMT, VLIBC_ERR_ARGS);
+    return false;
+  }
+  if (pid == 0) DecompressChild(src, out);
+  return WaitDecompression(pid, out, extractsize);
+}
+
+// Reads whole lines of a child's output and keeps the last one.
+bool LastLine(FILE* fp, std::string* last) {
+  std::string line;
+  bool any = false;
+  char buf[512];
+  while (VLIBCProcFgets(buf, sizeof buf, fp)) {
+    line += buf;
+    if (line.back() != '\n') continue;
+    line.pop_back();
+    *last = line;
+    line.clear();
+    any = true;
+  }
+  if (!line.empty()) {
+    *last = line;
+    any = true;
+  }
+  return any;
+}
+
+bool WriteListFile(const std::string& path, const std::string& text) {
+  FILE* fp = vxm::sys::fopen(path.c_str(), "we");
+  if (!fp) {
+    UPDT_LOG(kSrc, "Failed to open file %s", path.c_str());
+    return false;
+  }
+  bool ok = true;
+  if (std::fwrite(text.data(), 1, text.size(), fp) != text.size()) {
+    UPDT_LOG(kSrc, "writing unequal bytes to file");
+    ok = false;
+  } else if (std::fflush(fp) != 0) {
+    UPDT_LOG(kSrc, "Failed to flush file: %m");
+    ok = false;
+  } else if (::fsync(::fileno(fp)) != 0) {
+    UPDT_LOG(kSrc, "Failed to sync file: %m");
+    ok = false;
+  }
+  if (std::fclose(fp) != 0 && ok) {
+    UPDT_LOG(kSrc, "Failed to close file: %m");
+    ok = false;
+  }
+  return ok;
+}
+
+// The archive's line in its folder's checksum.vorn, computed inside that
+// folder so that the list names the archive by its own name.
+bool ChecksumInFolder(const std::string& dir, const std::string& name, const std::string& archive) {
+  if (VLIBCFileIsFile(name.c_str()) != 1) {
+    UPDT_LOG(kSrc, "%s not exists!", archive.c_str());
+    return false;
+  }
+  updt::ChildStream cksum(VLIBCPopen(VLIBC_CKSUM_TOOL, "r", "-o", "3", name.c_str(),
+                                     static_cast<const char*>(nullptr)));
+  if (!cksum) {
+    UPDT_LOG(kSrc, "cksum popen failed!");
+    return false;
+  }
+  std::string sum;
+  bool got = LastLine(cksum.get(), &sum);
+  int status = cksum.Close();
+  // Without the tool's own line the list would hold a line for nothing.
+  if (!got || status < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    UPDT_LOG(kSrc, "cksum popen failed!");
+    return false;
+  }
+  int64_t position = -1, sample = 0, size = 0;
+  if (VLIBCCksumFileSample(name.c_str(), &position, &sample, &size) != 0) {
+    UPDT_LOG(kSrc, "Failed to calculate checksum of %s", archive.c_str());
+    return false;
+  }
+  char numbers[64];
+  std::snprintf(numbers, sizeof numbers, " %" PRId64 " %" PRId64 "\n", position + size, sample);
+  return WriteListFile(dir + "/" VLIBC_CKSUM_LIST, sum + numbers);
+}
+
+bool WriteChecksum(const std::string& archive) {
+  const std::string cwd = vxm::sys::getcwd();
+  if (cwd.empty()) {
+    UPDT_LOG(kSrc, "Failed to getcwd [%m]");
+    return false;
+  }
+  const size_t slash = archive.rfind('/');
+  const std::string dir = slash == 0 ? "/" : archive.substr(0, slash);
+  const std::string name = archive.substr(slash + 1);
+  if (vxm::sys::chdir(dir.c_str()) != 0) {
+    UPDT_LOG(kSrc, "Failed to chdir [%m]");
+    return false;
+  }
+  bool ok = ChecksumInFolder(dir, name, archive);
+  if (vxm::sys::chdir(cwd.c_str()) != 0) {
+    UPDT_LOG(kSrc, "Failed to chdir back to %s [%m]", cwd.c_str());
+    ok = false;
+  }
+  if (ok) UPDT_LOG(kSrc, "checksum of %s is written", archive.c_str());
+  return ok;
+}
+
+// Stages hda1.tgz as VornUpgrade.tar.gz or VornUpgrade.tar with its line
+// in the volume's checksum list.
+bool StageSystemArchive(const UPDTPatchVersion& patch, int extract, const std::string& dir,
+                        const std::string& vol) {
+  const std::string src = dir + "/hda1.tgz";
+  std::string archive;
+  if (extract == 1 || DecompressionFits(patch, vol)) {
+    archive = vol + "/VornUpgrade.tar";
+    if (!Decompress(src, archive, patch.extractsize)) return false;
+  } else {
+    UPDT_LOG(kSrc, "Move hda1.tgz to %s", "VornUpgrade.tar.gz");
+    archive = vol + "/VornUpgrade.tar.gz";
+    if (Move(src, archive) != 0) {
+      UPDT_LOG(kSrc, "UPDTExecute(%s) fail.",
+               UPDTCommandText({"/bin/mv", "-f", src, archive}).c_str());
+      return false;
+    }
+  }
+  if (!WriteChecksum(archive)) {
+    UPDT_LOG(kSrc, "Failed to write checksum file");
+    UPDT_LOG(kSrc, "Failed to write checksum of %s under %s", archive.c_str(), vol.c_str());
+    return false;
+  }
+  return true;
+}
+
+void StageSideArchives(const std::string& dir, const std::string& vol) {
+  struct Side {
+    const char* source;
+    const char* staged;
+  };
+  static constexpr Side kSides[] = {
+      {"packages", "VornUpgradePackages"},
+      {"indexdb.txz", "VornUpgradeIndexdb.txz"},
+      {"vornhdpack_img.txz", "VornUpgradeVornhdpackImg.txz"},
+  };
+  for (const auto& s : kSides) {
+    const std::string from = dir + "/" + s.source;
+    if (!Exists(from)) continue;
+    if (Move(from, vol + "/" + s.staged) != 0)
+      UPDT_LOG(kSrc, "mv %s to %s/%s fail.", s.source, vol.c_str(), s.staged);
+  }
+  const std::string tool = dir + "/sas_fw_upgrade_tool";
+  if (!Exists(tool)) return;
+  const std::string dst = vol + "/sas_fw_upgrade_tool";
+  // Replaced, not merged into an older copy.
+  if (Exists(dst)) {
+    const std::string arg = vxm::ChildArg(dst);
+    if (VLIBCExeclDetached("/bin/rm", "-rf", arg.c_str(), static_cast<const char*>(nullptr)) != 0)
+      UPDT_LOG(kSrc, "remove %s fail [%m]", dst.c_str());
+  }
+  if (Move(tool, dst) != 0)
+    UPDT_LOG(kSrc, "%s fail.", UPDTCommandText({"/bin/mv", "-f", tool, dst}).c_str());
+}
+
+}  // namespace
+
+int UPDTMoveExtractPatch(const UPDTPatchVersion* patch, int extract) {
+  if (!patch) return -1;
+  const std::string dir = gszPatchDir, vol = gszVolumePath;
+  if (Exists(dir + "/hda1.tgz") && !StageSystemArchive(*patch, extract, dir, vol)) {
+    UPDTCleanUpgradeFiles();
+    return -1;
+  }
+  UPDTProgressWrite('C', 70);
+  StageSideArchives(dir, vol);
+  return 0;
+}
