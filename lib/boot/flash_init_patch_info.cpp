@@ -10,7 +10,6 @@
 #include "boot/flash_internal.h"
 #include "boot/flash_patch_info.h"
 #include "boot/mtd.h"
-#include "boot/updater_calls.h"
 #include "platform/log.h"
 #include "platform/root.h"
 #include "platform/sys.h"
