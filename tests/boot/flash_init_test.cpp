@@ -173,6 +173,7 @@ TEST_F(FlashInit, BootLoaderRewrittenOnlyWhenItDiffers) {
 
 TEST_F(FlashInit, FailedChecksumIsNoMatch) {
   Image("RedBoot.msys", 3 * kE, 'a');
+  root.Remove("/usr/bin/cksum");       // the link, not the host's tool
   root.StubTool("/usr/bin/cksum", 1);  // prints no words
   ASSERT_EQ(Init(), 0);
   EXPECT_EQ(Row(0).fneedupdate, 0);  // left as it is
@@ -182,6 +183,7 @@ TEST_F(FlashInit, FailedChecksumIsNoMatch) {
 
 TEST_F(FlashInit, FailedCopyRewritesTheBootLoader) {
   Image("RedBoot.msys", 3 * kE, 'a');
+  root.Remove("/bin/cp");
   root.StubTool("/bin/cp", 1);
   ASSERT_EQ(Init(), 0);
   EXPECT_EQ(Row(0).fneedupdate, 1);
