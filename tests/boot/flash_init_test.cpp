@@ -21,15 +21,6 @@ using vxm::test::TestRoot;
 constexpr uint32_t kE = 0x1000;
 constexpr const char* kPatch = "/volume1/upd@te";
 
-const UPDTPatchInfo kTemplate[6] = {
-    {"RedBoot", "RedBoot.msys", 0, 0, 0, 0, 0, 0, 1},
-    {"zImage", "zImage", 0, 0, 0, 0, 0, 0, 1},
-    {"rd.gz", "rd.bin", 0, 0, 0, 0, 0, 0, 1},
-    {"vendor", "vendor", 0, 0, 0, 0, 0, 0, 1},
-    {"RedBoot Config", "RedBoot Config", 0, 0, 0, 0, 0, 0, 1},
-    {"FIS directory", "FIS directory", 0, 0, 0, 0, 0, 0, 1},
-};
-
 // Blocks of the six partitions, and the data they hold.
 const std::vector<uint32_t> kBlocks = {4, 16, 16, 2, 1, 1};
 const std::vector<uint32_t> kData = {3 * kE, 10 * kE, 12 * kE + 5, kE, 100, 3 * 256};
@@ -41,14 +32,17 @@ class FlashInit : public ::testing::Test {
     root.Mkdir(kPatch);
     root.LinkTool("/bin/cp");
     root.LinkTool("/usr/bin/cksum");
-    for (int i = 0; i < 6; ++i) gPartitionDeviceTable[i] = {kTemplate[i].part, kDevices[i]};
-    std::memcpy(gBootFileTable, kTemplate, sizeof kTemplate);
+    for (int i = 0; i < 6; ++i) {
+      gPartitionDeviceTable[i] = {vxm::test::kTemplateParts[i], kDevices[i]};
+      gBootFileTable[i] = {
+          vxm::test::kTemplateParts[i], vxm::test::kTemplateFiles[i], 0, 0, 0, 0, 0, 0, 1};
+    }
     gBootFileTableCount = 6;
     records = TemplateRecords(kE, kBlocks, kData);
   }
   void TearDown() override {
     for (auto& p : gPartitionDeviceTable) p = {};
-    std::memset(gBootFileTable, 0, sizeof kTemplate);
+    std::memset(gBootFileTable, 0, 6 * sizeof gBootFileTable[0]);
     gBootFileTableCount = 0;
     gszPatchDir[0] = '\0';
   }

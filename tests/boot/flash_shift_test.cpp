@@ -23,8 +23,6 @@ using vxm::test::TestRoot;
 
 constexpr uint32_t kE = 0x1000;
 constexpr const char* kPatch = "/volume1/upd@te";
-constexpr const char* kFiles[6] = {"RedBoot.msys", "zImage",         "rd.bin",
-                                   "vendor",       "RedBoot Config", "FIS directory"};
 
 class FlashShift : public ::testing::Test {
  protected:
@@ -38,7 +36,8 @@ class FlashShift : public ::testing::Test {
     for (size_t i = 0; i < 6; ++i) {
       devices[i] = vxm::test::TemplateDevice(i);
       gPartitionDeviceTable[i] = {vxm::test::kTemplateParts[i], devices[i].c_str()};
-      gBootFileTable[i] = {vxm::test::kTemplateParts[i], kFiles[i], 0, 0, 0, 0, 0, 0, 1};
+      gBootFileTable[i] = {
+          vxm::test::kTemplateParts[i], vxm::test::kTemplateFiles[i], 0, 0, 0, 0, 0, 0, 1};
     }
     gBootFileTableCount = 6;
     gullProgressDone = gullProgressTotal = gullProgressBase = 0;
