@@ -11,3 +11,10 @@ extern UPDTPatchInfo gEmmcBootFileTable[kUPDTEmmcBootFileRows];
 // Runs with the patch directory as working directory; sets run.code and
 // run.stage on failure and the 405 and FIS fields as it goes.
 UPDTPhaseEnd UPDTBootDeviceUpdate(UPDTRun& run);
+
+// Restores the eMMC boot files with their partition mounted (rollback).
+int UPDTEmmcBootFilesRestore();
+
+// The pause before each verification of the boot partition.
+using UPDTSleepFn = void (*)(unsigned seconds);
+void UPDTSetBootSleep(UPDTSleepFn fn);

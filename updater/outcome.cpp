@@ -39,7 +39,7 @@ void UPDTRemoveFlashBackup() {
 void UPDTRollbackPath(UPDTRun& run) {
   bool keepBackup = false;
   if (!run.flashSkipped && !gblGroupUpdate) {
-    if (gblEmmcBoot) UPDTBootFilesRestore(gEmmcBootFileTable, kUPDTEmmcBootFileRows);
+    if (gblEmmcBoot) UPDTEmmcBootFilesRestore();
     if (run.fisRead && UPDTRollBack(run.fis.data(), run.fisCount) < 0) {
       UPDT_LOG(kSrc, "UPDTRollBack() fail");
       // The old images now live only in the backup folder.

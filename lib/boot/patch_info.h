@@ -28,6 +28,12 @@ struct UPDTPartitionDevice {
 
 inline constexpr int kUPDTPartitionDeviceMax = 15;
 
+// The patch table of the update: boot files or flash partitions, filled by
+// its boot-device phase. Rows past the count stay all zero.
+inline constexpr int kUPDTPatchTableRows = 40;
+inline UPDTPatchInfo gBootFileTable[kUPDTPatchTableRows] = {};
+inline int gBootFileTableCount = 0;
+
 // Filled by the boot-device phase of the update, read by the flash update.
 inline UPDTPartitionDevice gPartitionDeviceTable[kUPDTPartitionDeviceMax + 1] = {};
 // The device that holds the FIS directory.

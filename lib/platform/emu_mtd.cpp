@@ -272,8 +272,12 @@ ssize_t FlashWrite(int fd, const std::string& dev, const void* buf, size_t n) {
   if (d.AnyLocked(at, count)) return errno = EROFS, -1;
 
   // A NOR program can only clear bits.
+  // The writer may hold the device write-only: read the cells by path.
   std::vector<unsigned char> cell(count, 0xFF);
-  ssize_t got = ::pread(fd, cell.data(), count, pos);
+  int rfd = ::open(HostPath(dev).c_str(), O_RDONLY | O_CLOEXEC);
+  if (rfd < 0) return -1;
+  ssize_t got = ::pread(rfd, cell.data(), count, pos);
+  ::close(rfd);
   if (got < 0) return -1;
   const auto* in = static_cast<const unsigned char*>(buf);
   for (size_t i = 0; i < count; ++i) cell[i] &= in[i];

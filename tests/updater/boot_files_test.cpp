@@ -1,0 +1,290 @@
+#include "updater/boot/boot_files.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/sys.h"
+#include "support/cksum.h"
+#include "support/root.h"
+#include "updater/updater_globals.h"
+
+namespace {
+
+using vxm::test::Contains;
+using vxm::test::TestRoot;
+
+constexpr const char* kPatch = "/volume1/upd@te";
+
+// The line the patch's list holds for name, as it must stand in the boot
+// partition's list under asName.
+std::string ListLine(const TestRoot& root, const std::string& name, const std::string& asName) {
+  std::istringstream in(root.Read(std::string(kPatch) + "/checksum.vorn"));
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string crc, bytes, listed, rest;
+    words >> crc >> bytes >> listed;
+    std::getline(words, rest);
+    if (listed == name) return crc + " " + bytes + " " + asName + rest + "\n";
+  }
+  ADD_FAILURE() << "no line for " << name;
+  return {};
+}
+
+std::vector<UPDTPatchInfo> Template() {
+  return {{"zImage", "zImage", 0, 0, 0, 0, 0, 0, 1},
+          {"rd.gz", "rd.bin", 0, 0, 0, 0, 0, 0, 1},
+          {"vendor", "vendor", 0, 0, 0, 0, 0, 0, 0}};
+}
+
+class BootFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::strcpy(gszVolumePath, "/volume1");
+    std::strcpy(gszPatchDir, kPatch);
+    gblEmmcBoot = 0;
+    for (const char* tool : {"/bin/mkdir", "/bin/cp", "/bin/rm"}) root_.LinkTool(tool);
+    root_.StubTool("/bin/sync");
+    root_.StubTool("/usr/vorn/sbin/vorn_system_dump");
+    vxm::test::StubCksum(root_);
+    root_.WriteKeyValues("/etc.defaults/vorninfo.conf", {{"unique", "vxm_x86_demo"}});
+    root_.WriteVersion("/etc.defaults/VERSION", {{"majorversion", "6"},
+                                                 {"minorversion", "2"},
+                                                 {"buildphase", "0"},
+                                                 {"productversion", "6.2"},
+                                                 {"buildnumber", "25556"}});
+    root_.WriteVersion(std::string(kPatch) + "/VERSION", {{"unique", "vxm_x86_demo"},
+                                                          {"majorversion", "6"},
+                                                          {"minorversion", "2"},
+                                                          {"buildphase", "0"},
+                                                          {"productversion", "6.2"},
+                                                          {"buildnumber", "25600"},
+                                                          {"extractsize", "10"},
+                                                          {"packageextractsize", "1"},
+                                                          {"indexdbextractsize", "1"},
+                                                          {"vornhdpackimgextractsize", "1"}});
+    // What the boot partition holds before the update.
+    root_.Write("/tmp/bootmnt/zImage", "old kernel");
+    root_.Write("/tmp/bootmnt/rd.gz", "old ramdisk image");
+    root_.Write("/tmp/bootmnt/vendor", "old vendor");
+    root_.Write("/tmp/bootmnt/checksum.vorn", "old list\n");
+    root_.Mkdir(kPatch);
+    ASSERT_EQ(vxm::sys::chdir(kPatch), 0);
+  }
+  void TearDown() override { ::chdir(saved_.c_str()); }
+
+  // The patch with the given files and a checksum list naming them all.
+  void Patch(const std::vector<std::string>& files, const std::string& extraLines = "") {
+    for (const auto& f : files) root_.Write(std::string(kPatch) + "/" + f, "new " + f + " contents");
+    vxm::test::WriteChecksumList(root_, kPatch, files);
+    root_.Write(std::string(kPatch) + "/checksum.vorn",
+                extraLines + root_.Read(std::string(kPatch) + "/checksum.vorn"));
+  }
+  // Drops the patch list's line for name.
+  void DropLine(const std::string& name) {
+    std::string list = root_.Read(std::string(kPatch) + "/checksum.vorn");
+    std::string line = ListLine(root_, name, name);
+    list.erase(list.find(line), line.size());
+    root_.Write(std::string(kPatch) + "/checksum.vorn", list);
+  }
+
+  std::string saved_ = std::filesystem::current_path();
+  TestRoot root_;
+};
+
+TEST_F(BootFiles, PresenceCheck) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> files;
+    bool vendorOnBoot;
+    int rc;
+    std::vector<int> need;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"all", {"zImage", "rd.bin", "vendor"}, true, 0, {1, 1, 1}, nullptr},
+      {"no vendor", {"zImage", "rd.bin"}, true, 0, {1, 1, 0}, nullptr},
+      {"no vendor anywhere", {"zImage", "rd.bin"}, false, 0, {1, 1, 0}, nullptr},
+      {"no kernel", {"rd.bin", "vendor"}, true, -1, {0}, "Lake of zImage for upgrade"},
+      {"no ramdisk", {"zImage", "vendor"}, true, -1, {1, 0}, "Lake of rd.bin for upgrade"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* f : {"zImage", "rd.bin", "vendor"}) root_.Remove(std::string(kPatch) + "/" + f);
+    Patch(c.files);
+    if (!c.vendorOnBoot) root_.Remove("/tmp/bootmnt/vendor");
+    auto rows = Template();
+    EXPECT_EQ(VORNBootInitPatch(rows.data(), 3), c.rc);
+    for (size_t i = 0; i < c.need.size(); ++i) EXPECT_EQ(rows[i].fneedupdate, c.need[i]) << i;
+    if (c.logged) {
+      EXPECT_TRUE(Contains(root_.SyslogLines(), c.logged));
+    }
+    if (c.rc != 0) continue;
+    struct stat st;
+    ASSERT_EQ(vxm::sys::stat("zImage", &st), 0);
+    EXPECT_EQ(rows[0].datalen, st.st_blocks * 512);
+    // An image the patch leaves out keeps the size of the copy in place.
+    if (!rows[2].fneedupdate) {
+      uint32_t want = 0;
+      if (c.vendorOnBoot && vxm::sys::stat("/tmp/bootmnt/vendor", &st) == 0)
+        want = static_cast<uint32_t>(st.st_blocks * 512);
+      EXPECT_EQ(rows[2].datalen, want);
+    }
+    root_.Write("/tmp/bootmnt/vendor", "old vendor");
+  }
+}
+
+TEST_F(BootFiles, InstallRebuildsTheListInRowOrder) {
+  // Names that merely contain a row's name, in any case, are not its lines.
+  Patch({"zImage", "rd.bin", "vendor", "hda1.tgz"}, "1 2 zimage.old 3 4\n5 6 ZIMAGE 7 8\n");
+  // A list planted under the scratch name is not written through.
+  root_.Write("/volume1/victim", "keep");
+  ASSERT_EQ(::symlink(root_.Host("/volume1/victim").c_str(),
+                      root_.Host("/tmp/checksum.vorn.tmp").c_str()),
+            0);
+  auto rows = Template();
+  ASSERT_EQ(VORNBootInitPatch(rows.data(), 3), 0);
+  ASSERT_EQ(UPDTPatchFilesInstall(rows.data(), 3, 0), 0);
+
+  // The ramdisk goes where the loader, the backup and the restore look for it.
+  EXPECT_EQ(root_.Read("/tmp/bootmnt/zImage"), "new zImage contents");
+  EXPECT_EQ(root_.Read("/tmp/bootmnt/rd.gz"), "new rd.bin contents");
+  EXPECT_EQ(root_.Read("/tmp/bootmnt/vendor"), "new vendor contents");
+  EXPECT_FALSE(root_.Exists("/tmp/bootmnt/rd.bin"));
+  EXPECT_EQ(root_.Read("/tmp/bootmnt/checksum.vorn"), ListLine(root_, "zImage", "zImage") +
+                                                          ListLine(root_, "rd.bin", "rd.gz") +
+                                                          ListLine(root_, "vendor", "vendor"));
+  EXPECT_EQ(root_.Read("/volume1/victim"), "keep");
+  EXPECT_EQ(VORNBootVerifyPatch("/tmp/bootmnt"), 0);
+}
+
+TEST_F(BootFiles, InstallWithoutVendorLeavesItsLineOut) {
+  Patch({"zImage", "rd.bin"}, "1 2 vendor 3 4\n");
+  auto rows = Template();
+  ASSERT_EQ(VORNBootInitPatch(rows.data(), 3), 0);
+  ASSERT_EQ(UPDTPatchFilesInstall(rows.data(), 3, 0), 0);
+  EXPECT_EQ(root_.Read("/tmp/bootmnt/vendor"), "old vendor");
+  EXPECT_EQ(root_.Read("/tmp/bootmnt/checksum.vorn"),
+            ListLine(root_, "zImage", "zImage") + ListLine(root_, "rd.bin", "rd.gz"));
+}
+
+TEST_F(BootFiles, InstallFailures) {
+  struct Case {
+    const char* name;
+    std::vector<int> need;  // fneedupdate per row
+    bool dropRamdiskLine;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"nothing to install", {0, 0, 0}, false,
+       "Cmd [/bin/cp -f /tmp/checksum.vorn.tmp /tmp/bootmnt/checksum.vorn] fail, ret = -1"},
+      {"no line for the ramdisk", {1, 1, 1}, true,
+       "Fail to get checksum. [/bin/grep -i rd.bin checksum.vorn >> /tmp/checksum.vorn.tmp]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Patch({"zImage", "rd.bin", "vendor"});
+    if (c.dropRamdiskLine) DropLine("rd.bin");
+    auto rows = Template();
+    for (size_t i = 0; i < rows.size(); ++i) rows[i].fneedupdate = c.need[i];
+    EXPECT_EQ(UPDTPatchFilesInstall(rows.data(), 3, 0), -1);
+    EXPECT_TRUE(Contains(root_.SyslogLines(), c.logged));
+    EXPECT_EQ(root_.Read("/tmp/bootmnt/checksum.vorn"), "old list\n");
+  }
+}
+
+TEST_F(BootFiles, KeepListCopiesFilesOnly) {
+  Patch({"zImage", "rd.bin", "vendor"});
+  root_.Write(std::string(kPatch) + "/checksum.vorn", "");  // no line would match
+  auto rows = Template();
+  ASSERT_EQ(VORNBootInitPatch(rows.data(), 3), 0);
+  ASSERT_EQ(UPDTPatchFilesInstall(rows.data(), 3, 1), 0);
+  EXPECT_EQ(root_.Read("/tmp/bootmnt/zImage"), "new zImage contents");
+  EXPECT_EQ(root_.Read("/tmp/bootmnt/checksum.vorn"), "old list\n");
+}
+
+TEST_F(BootFiles, ChecksumListRowIsNeverInstalled) {
+  Patch({"zImage"});
+  std::vector<UPDTPatchInfo> rows = {{"checksum.vorn", "checksum.vorn", 0, 0, 0, 0, 0, 1, 1},
+                                     {"zImage", "zImage", 0, 0, 0, 0, 0, 1, 1}};
+  ASSERT_EQ(UPDTPatchFilesInstall(rows.data(), 2, 0), 0);
+  EXPECT_EQ(root_.Read("/tmp/bootmnt/checksum.vorn"), ListLine(root_, "zImage", "zImage"));
+}
+
+TEST_F(BootFiles, RestoreAfterFailedInstallGivesBackTheOldFiles) {
+  Patch({"zImage", "rd.bin", "vendor"});
+  // The vendor line is missing: the install stops after kernel and ramdisk.
+  DropLine("vendor");
+  const std::string before[] = {root_.Read("/tmp/bootmnt/zImage"), root_.Read("/tmp/bootmnt/rd.gz"),
+                                root_.Read("/tmp/bootmnt/vendor")};
+  root_.Write("/volume1/vornb@ckup/zImage", "stale copy of an older update");
+
+  auto rows = Template();
+  ASSERT_EQ(VORNBootInitPatch(rows.data(), 3), 0);
+  ASSERT_EQ(UPDTBootFilesBackup(rows.data(), 3), 0);
+  ASSERT_EQ(UPDTPatchFilesInstall(rows.data(), 3, 0), -1);
+  ASSERT_EQ(root_.Read("/tmp/bootmnt/rd.gz"), "new rd.bin contents");
+  EXPECT_EQ(UPDTBootFilesRestore(rows.data(), 3), 0);
+  EXPECT_EQ(root_.Read("/tmp/bootmnt/zImage"), before[0]);
+  EXPECT_EQ(root_.Read("/tmp/bootmnt/rd.gz"), before[1]);
+  EXPECT_EQ(root_.Read("/tmp/bootmnt/vendor"), before[2]);
+}
+
+TEST_F(BootFiles, BackupOfARequiredFileFails) {
+  Patch({"zImage", "rd.bin", "vendor"});
+  root_.Remove("/tmp/bootmnt/rd.gz");
+  auto rows = Template();
+  ASSERT_EQ(VORNBootInitPatch(rows.data(), 3), 0);
+  EXPECT_EQ(UPDTBootFilesBackup(rows.data(), 3), -1);
+  EXPECT_TRUE(Contains(root_.SyslogLines(),
+                       "fail to backup images. cp -f /tmp/bootmnt/rd.gz /volume1/vornb@ckup"));
+}
+
+TEST_F(BootFiles, BackupSkipsAMissingOptionalFile) {
+  Patch({"zImage", "rd.bin", "vendor"});
+  root_.Remove("/tmp/bootmnt/vendor");
+  root_.Write("/volume1/vornb@ckup/vendor", "vendor of an older update");
+  auto rows = Template();
+  ASSERT_EQ(VORNBootInitPatch(rows.data(), 3), 0);
+  ASSERT_EQ(UPDTBootFilesBackup(rows.data(), 3), 0);
+  EXPECT_EQ(root_.Read("/volume1/vornb@ckup/zImage"), "old kernel");
+  // No copy: a restore removes the vendor file that was not there before.
+  EXPECT_FALSE(root_.Exists("/volume1/vornb@ckup/vendor"));
+  ASSERT_EQ(UPDTPatchFilesInstall(rows.data(), 3, 0), 0);
+  EXPECT_EQ(UPDTBootFilesRestore(rows.data(), 3), 0);
+  EXPECT_FALSE(root_.Exists("/tmp/bootmnt/vendor"));
+  EXPECT_EQ(root_.Read("/tmp/bootmnt/rd.gz"), "old ramdisk image");
+}
+
+TEST_F(BootFiles, RestoreGoesOnAfterAFailedRow) {
+  auto rows = Template();
+  rows[0].fneedupdate = 1;  // no copy, no target: the removal fails
+  rows[1].fneedupdate = 1;
+  root_.Remove("/tmp/bootmnt/zImage");
+  root_.Write("/volume1/vornb@ckup/rd.gz", "saved ramdisk");
+  EXPECT_EQ(UPDTBootFilesRestore(rows.data(), 3), -1);
+  EXPECT_EQ(root_.Read("/tmp/bootmnt/rd.gz"), "saved ramdisk");
+  EXPECT_EQ(root_.Read("/tmp/bootmnt/vendor"), "old vendor");
+  auto log = root_.SyslogLines();
+  EXPECT_TRUE(Contains(log, "Restore [zImage] fail, remove it from vornboot"));
+  EXPECT_TRUE(Contains(log, "Skip restoring [vendor]"));
+}
+
+TEST_F(BootFiles, VerifyFindsAChangedByte) {
+  Patch({"zImage", "rd.bin", "vendor"});
+  auto rows = Template();
+  ASSERT_EQ(VORNBootInitPatch(rows.data(), 3), 0);
+  ASSERT_EQ(UPDTPatchFilesInstall(rows.data(), 3, 0), 0);
+  ASSERT_EQ(VORNBootVerifyPatch("/tmp/bootmnt"), 0);
+  root_.Write("/tmp/bootmnt/vendor", "new vendor contentz");
+  EXPECT_EQ(VORNBootVerifyPatch("/tmp/bootmnt"), -1);
+  EXPECT_TRUE(Contains(root_.SyslogLines(), "VORNBootVerifyPatch("));
+}
+
+}  // namespace

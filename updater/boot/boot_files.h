@@ -1,0 +1,16 @@
+// Files of the boot partition: presence check, backup into the volume's
+// backup folder, installation with the rebuilt checksum list, verification
+// and restore. The boot partition is mounted on kBootMountPoint and the
+// working directory is the patch directory while these run.
+#pragma once
+
+#include "boot/patch_info.h"
+
+inline constexpr const char* kBootMountPoint = "/tmp/bootmnt";
+inline constexpr const char* kBootBackupFolder = "vornb@ckup";
+
+int VORNBootInitPatch(UPDTPatchInfo* rows, int count);
+int UPDTBootFilesBackup(const UPDTPatchInfo* rows, int count);
+int UPDTPatchFilesInstall(const UPDTPatchInfo* rows, int count, int keepList);
+int VORNBootVerifyPatch(const char* dir);
+int UPDTBootFilesRestore(const UPDTPatchInfo* rows, int count);

@@ -1,0 +1,37 @@
+#include <string>
+
+#include "platform/root.h"
+#include "platform/sys.h"
+#include "updater/boot/boot_files.h"
+#include "updater/boot/boot_util.h"
+#include "updater/updater_globals.h"
+#include "vlibc/proc.h"
+
+using updt::boot::Join;
+
+int UPDTBootFilesBackup(const UPDTPatchInfo* rows, int count) {
+  const std::string folder = Join(gszVolumePath, kBootBackupFolder);
+  if (VLIBCExecl("/bin/mkdir", VLIBC_FORK_TOOL, "-p", vxm::ChildArg(folder).c_str(), nullptr) != 0) {
+    UPDT_BOOT_LOG("fail to create %s.", kBootBackupFolder);
+    return -1;
+  }
+  for (int i = 0; i < count; ++i) {
+    const UPDTPatchInfo& row = rows[i];
+    if (row.fneedupdate != 1) continue;
+    const std::string source = Join(kBootMountPoint, row.part);
+    const std::string copy = Join(folder, row.part);
+    // A copy left by an earlier update must not stand in for this one:
+    // without a copy the restore removes the file instead.
+    vxm::sys::unlink(copy.c_str());
+    if (VLIBCExecl("/bin/cp", VLIBC_FORK_TOOL, "-f", vxm::ChildArg(source).c_str(),
+                   vxm::ChildArg(copy).c_str(), nullptr) == 0)
+      continue;
+    if (row.frequired == 1) {
+      // Going on would install files that nothing can restore.
+      std::string cmd = "cp -f " + source + " " + folder;
+      UPDT_BOOT_LOG("fail to backup images. %s", cmd.c_str());
+      return -1;
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,28 @@
+// Shared by the boot-device code of the updater.
+#pragma once
+
+#include <syslog.h>
+
+#include <string>
+
+#include "platform/log.h"
+
+// "%s:%d " with the source file and line, at error level.
+#define UPDT_BOOT_LOG(fmt, ...) \
+  vxm::log::Syslog(LOG_ERR, "%s:%d " fmt, __FILE_NAME__, __LINE__, ##__VA_ARGS__)
+// "%s(%d): " with the operation's name, as the flash code logs.
+#define UPDT_FLASH_LOG(fmt, ...) \
+  vxm::log::Syslog(LOG_ERR, "%s(%d): " fmt, __func__, __LINE__, ##__VA_ARGS__)
+
+namespace updt::boot {
+
+inline std::string Join(const std::string& a, const std::string& b) { return a + "/" + b; }
+
+// The patch directory: the working directory while the boot files are
+// handled (children run from "/", so they get absolute paths).
+std::string PatchDirPath(const char* name);
+
+// A platform path exists (stat succeeds).
+bool Exists(const std::string& path);
+
+}  // namespace updt::boot

@@ -1,0 +1,42 @@
+#include <string>
+
+#include "boot/flash_patch_info.h"
+#include "boot/mtd.h"
+#include "platform/root.h"
+#include "updater/boot/boot_util.h"
+#include "updater/boot/flash_internal.h"
+#include "updater/boot/flash_update.h"
+#include "updater/progress.h"
+#include "updater/updater_globals.h"
+#include "vlibc/proc.h"
+
+using updt::boot::Join;
+
+int UPDTBackupOldPartition(void* fis, int count) {
+  if (!fis || count < 1) {
+    UPDT_FLASH_LOG("parameter error ");
+    return -1;
+  }
+  const std::string folder = Join(gszPatchDir, kFlashBackupFolder);
+  std::string cmd = "/bin/rm -rf " + folder + "; /bin/mkdir -p " + folder;
+  vxm::log::Syslog(LOG_ERR, "szCmd=[%s]", cmd.c_str());
+  VLIBCExecl("/bin/rm", VLIBC_FORK_TOOL, "-rf", vxm::ChildArg(folder).c_str(), nullptr);
+  if (VLIBCExecl("/bin/mkdir", VLIBC_FORK_TOOL, "-p", vxm::ChildArg(folder).c_str(), nullptr) != 0)
+    return -1;
+  for (int i = 0; i < count; ++i) {
+    const std::string name = VORNFISRecordName(fis, i);
+    const char* device = SzUPDTGetDeviceByName(name.c_str());
+    if (!device) {
+      UPDT_FLASH_LOG("fail to get device path");
+      return -1;
+    }
+    const std::string copy = Join(folder, "mtd_" + name);
+    cmd = std::string("/bin/dd if=\"") + device + "\" of=\"" + copy + "\" bs=16384";
+    UPDT_FLASH_LOG("command=[%s]", cmd.c_str());
+    std::string in = "if=" + vxm::ChildArg(device), out = "of=" + vxm::ChildArg(copy);
+    if (VLIBCExecl("/bin/dd", VLIBC_FORK_TOOL, in.c_str(), out.c_str(), "bs=16384", nullptr) != 0)
+      return -1;
+    UPDTProgressWrite('P', 30 + 5 * i);
+  }
+  return 0;
+}

@@ -1,0 +1,149 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "platform/sys.h"
+#include "updater/boot/boot_util.h"
+#include "updater/boot/flash_internal.h"
+#include "updater/boot/flash_update.h"
+
+namespace {
+
+#define FLASH_FILE_LOG(fmt, ...)                                                                \
+  vxm::log::Syslog(LOG_ERR, "%s:%d(%s) " fmt, __FILE_NAME__, __LINE__, __func__, ##__VA_ARGS__)
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+ssize_t ReadSome(int fd, char* buf, size_t n) {
+  ssize_t r;
+  do r = ::read(fd, buf, n);
+  while (r < 0 && errno == EINTR);
+  return r;
+}
+
+// Up to n bytes, fewer only at the end of the file.
+ssize_t ReadFull(int fd, char* buf, size_t n) {
+  size_t done = 0;
+  while (done < n) {
+    ssize_t r = ReadSome(fd, buf + done, n - done);
+    if (r < 0) return -1;
+    if (r == 0) break;
+    done += static_cast<size_t>(r);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+ssize_t WriteFull(int fd, const char* buf, size_t n) {
+  size_t done = 0;
+  while (done < n) {
+    ssize_t w = vxm::sys::write(fd, buf + done, n - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) break;
+    done += static_cast<size_t>(w);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+bool BadArgs(const char* a, const char* b, int64_t length, int64_t blockSize) {
+  return !a || !b || length <= 0 || blockSize <= 0;
+}
+
+int Open(const char* path, int flags) {
+  int fd = vxm::sys::open(path, flags | O_CLOEXEC);
+  if (fd < 0) FLASH_FILE_LOG("open [%s] error: (%d) %s.", path, errno, strerror(errno));
+  return fd;
+}
+
+std::unique_ptr<char[]> Block(int64_t size) {
+  std::unique_ptr<char[]> p(new (std::nothrow) char[static_cast<size_t>(size)]);
+  if (!p) FLASH_FILE_LOG("malloc [%zd] fail: (%d) %s.", static_cast<ssize_t>(size), ENOMEM,
+                         strerror(ENOMEM));
+  return p;
+}
+
+void ShortLog(const char* path, int64_t done, int64_t length) {
+  FLASH_FILE_LOG("read file [%s] only %lld bytes, %lld bytes needed: (%d) %s.", path,
+                 static_cast<long long>(done), static_cast<long long>(length), errno,
+                 strerror(errno));
+}
+
+}  // namespace
+
+int UPDTCopyFile(const char* source, const char* destination, int64_t length, int64_t blockSize) {
+  if (BadArgs(source, destination, length, blockSize)) return -1;
+  Fd in(Open(source, O_RDONLY));
+  if (in.get() < 0) return -1;
+  Fd out(Open(destination, O_WRONLY));
+  if (out.get() < 0) return -1;
+  auto block = Block(blockSize);
+  if (!block) return -1;
+  int64_t done = 0;
+  while (true) {
+    ssize_t n = ReadSome(in.get(), block.get(), static_cast<size_t>(blockSize));
+    if (n == 0) break;
+    if (n < 0) {
+      FLASH_FILE_LOG("read file [%s] error: (%d) %s.", source, errno, strerror(errno));
+      return -1;
+    }
+    if (WriteFull(out.get(), block.get(), static_cast<size_t>(n)) != n) {
+      FLASH_FILE_LOG("write file [%s] error: (%d) %s.", destination, errno, strerror(errno));
+      return -1;
+    }
+    done += n;
+    gullProgressDone += static_cast<uint64_t>(n);
+    updt::boot::FlashProgressWrite();
+  }
+  if (done != length) ShortLog(source, done, length);
+  return 0;
+}
+
+int UPDTVerifyFile(const char* image, const char* device, int64_t length, int64_t blockSize) {
+  if (BadArgs(image, device, length, blockSize)) return -1;
+  Fd img(Open(image, O_RDONLY));
+  if (img.get() < 0) return -1;
+  Fd dev(Open(device, O_RDONLY));
+  if (dev.get() < 0) return -1;
+  auto want = Block(blockSize);
+  if (!want) return -1;
+  auto got = Block(blockSize);
+  if (!got) return -1;
+  int64_t done = 0;
+  while (true) {
+    ssize_t n = ReadSome(img.get(), want.get(), static_cast<size_t>(blockSize));
+    if (n == 0) break;
+    if (n < 0) {
+      FLASH_FILE_LOG("read file [%s] error: (%d) %s.", image, errno, strerror(errno));
+      return -1;
+    }
+    if (ReadFull(dev.get(), got.get(), static_cast<size_t>(n)) != n) {
+      FLASH_FILE_LOG("read file [%s] error: (%d) %s.", device, errno, strerror(errno));
+      return -1;
+    }
+    if (std::memcmp(want.get(), got.get(), static_cast<size_t>(n)) != 0) {
+      FLASH_FILE_LOG("compare file [%s] vs [%s] error at offset 0x%lld", image, device,
+                     static_cast<long long>(done));
+      return -1;
+    }
+    done += n;
+    gullProgressDone += static_cast<uint64_t>(n);
+    updt::boot::FlashProgressWrite();
+  }
+  if (done != length) ShortLog(image, done, length);
+  return 0;
+}

@@ -1,0 +1,319 @@
+#include "updater/boot_device.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
+#include <cstring>
+#include <string>
+
+#include "boot/boot_lock.h"
+#include "boot/flash_patch_info.h"
+#include "boot/mtd.h"
+#include "platform/root.h"
+#include "platform/sys.h"
+#include "updater/boot/boot_files.h"
+#include "boot/patch_info.h"
+#include "updater/boot/flash_update.h"
+#include "updater/progress.h"
+#include "updater/run.h"
+#include "updater/staging.h"
+#include "updater/updater_globals.h"
+#include "updater/updt_log.h"
+#include "vlibc/proc.h"
+#include "volume/volume.h"
+
+namespace {
+
+#define LOG(fmt, ...) UPDT_LOG(kSrcUpdater, fmt, ##__VA_ARGS__)
+
+constexpr const char* kEmmcBootDevice = "/dev/sda4";
+constexpr const char* kBootLoaderScript = "uboot_do_upd.sh";
+
+const UPDTPatchInfo kBootFileTemplate[] = {
+    {"zImage", "zImage", 0, 0, 0, 0, 0, 0, 1},
+    {"rd.gz", "rd.bin", 0, 0, 0, 0, 0, 0, 1},
+    {"vendor", "vendor", 0, 0, 0, 0, 0, 0, 0},
+};
+const UPDTPatchInfo kFlashTemplate[] = {
+    {"RedBoot", "RedBoot.msys", 0, 0, 0, 0, 0, 0, 1},
+    {"zImage", "zImage", 0, 0, 0, 0, 0, 0, 1},
+    {"rd.gz", "rd.bin", 0, 0, 0, 0, 0, 0, 1},
+    {"vendor", "vendor", 0, 0, 0, 0, 0, 0, 1},
+    {"RedBoot Config", "RedBoot Config", 0, 0, 0, 0, 0, 0, 1},
+    {"FIS directory", "FIS directory", 0, 0, 0, 0, 0, 0, 1},
+};
+const UPDTPartitionDevice kDeviceTemplate[] = {
+    {"RedBoot", "/dev/mtd0"},        {"zImage", "/dev/mtd1"},
+    {"rd.gz", "/dev/mtd2"},          {"vendor", "/dev/mtd3"},
+    {"RedBoot Config", "/dev/mtd4"}, {"FIS directory", "/dev/mtd5"},
+};
+
+}  // namespace
+
+UPDTPatchInfo gEmmcBootFileTable[kUPDTEmmcBootFileRows] = {};
+
+namespace {
+
+void RealSleep(unsigned seconds) { ::sleep(seconds); }
+UPDTSleepFn gSleep = RealSleep;
+
+template <size_t M, size_t N>
+int Fill(UPDTPatchInfo (&table)[M], const UPDTPatchInfo (&tmpl)[N]) {
+  static_assert(N <= M);
+  std::memset(table, 0, sizeof table);
+  std::memcpy(table, tmpl, sizeof tmpl);
+  return static_cast<int>(N);
+}
+
+UPDTPhaseEnd Fail(UPDTRun& run, int code, char stage = 'P',
+                  UPDTPhaseEnd end = UPDTPhaseEnd::kTail) {
+  run.Fail(code, stage);
+  return end;
+}
+
+// Runs the patch's boot loader script; only a shell that cannot be started
+// counts as a failure.
+int VORNRedBootUpdCheckAndApply() {
+  struct stat st;
+  if (vxm::sys::stat(kBootLoaderScript, &st) != 0) {
+    vxm::log::Syslog(LOG_ERR, "%s(%d): Skip bootloader update, no %s exists", __func__, __LINE__,
+                     kBootLoaderScript);
+    return 0;
+  }
+  // The script runs in the patch directory, as it expects.
+  const VLIBCForkFlags flags = VLIBC_FORK_TOOL & ~VLIBC_FORK_CHDIR_ROOT;
+  const std::string script = vxm::ChildArg(std::string(gszPatchDir) + "/" + kBootLoaderScript);
+  int rc = gblGroupUpdate ? VLIBCExecl("/bin/sh", flags, script.c_str(), "-g", nullptr)
+                          : VLIBCExecl("/bin/sh", flags, script.c_str(), nullptr);
+  if (rc < 0) {
+    vxm::log::Syslog(LOG_ERR, "%s(%d):Execute %s Error", __func__, __LINE__, kBootLoaderScript);
+    return -1;
+  }
+  return 0;
+}
+
+// The boot partitions of the removable boot device, under the boot lock.
+UPDTPhaseEnd BootPartitionLayout(UPDTRun& run) {
+  UPDTPatchInfo* rows = gBootFileTable;
+  const int n = gBootFileTableCount;
+  if (VORNBootPartitionMount() != 0) {
+    LOG("fail to unlock boot partition");
+    return Fail(run, 21);
+  }
+  UPDTProgressWrite('P', 10);
+  if (VORNBootInitPatch(rows, n) != 0) {
+    LOG("fail to initialize patch info");
+    VORNBootPartitionUmount();
+    return Fail(run, 19);
+  }
+  UPDTProgressWrite('P', 30);
+  if (!gblGroupUpdate && UPDTBootFilesBackup(rows, n) != 0) {
+    LOG("failed to backup images");
+    VORNBootPartitionUmount();
+    return Fail(run, 15);
+  }
+  UPDTProgressWrite('P', 40);
+  for (int j = 0;; ++j) {
+    if (UPDTPatchFilesInstall(rows, n, run.smallUpdate) != 0) {
+      LOG("failed to install images");
+      if (!gblGroupUpdate) UPDTBootFilesRestore(rows, n);
+      VORNBootPartitionUmount();
+      return Fail(run, 16);
+    }
+    UPDTProgressWrite('P', 60);
+    if (run.smallUpdate) break;
+    // Read back what reached the medium, not the page cache.
+    VORNBootPartitionUmount();
+    gSleep(5);
+    if (VORNBootPartitionMount() != 0) {
+      LOG("fail to unlock boot partition");
+      return Fail(run, 21);
+    }
+    if (VORNBootVerifyPatch(kBootMountPoint) == 0) break;
+    LOG("failed to verify images, retry %d", j);
+    if (gblGroupUpdate) {
+      VORNBootPartitionUmount();
+      return Fail(run, 21);
+    }
+    if (j == 4) {
+      // Files that never verified must not stay as the boot files.
+      UPDTBootFilesRestore(rows, n);
+      VORNBootPartitionUmount();
+      return Fail(run, 21, 'P', UPDTPhaseEnd::kRollback);
+    }
+  }
+  UPDTProgressWrite('P', 70);
+  if (VORNBootPartitionUmount() != 0) {
+    LOG("fail to lock boot partition");
+    run.Fail(21, 'P');
+  }
+  UPDTProgressWrite('P', 80);
+  UPDTProgressWrite('P', 100);
+  LOG("==== Finish flash update ====");
+  return UPDTPhaseEnd::kGoOn;
+}
+
+// /dev/sda4 on /tmp/bootmnt; false when it is not mounted there afterwards.
+bool MountEmmcBoot() {
+  if (VLIBCExecl("/bin/mkdir", VLIBC_FORK_TOOL, "-p", vxm::ChildArg(kBootMountPoint).c_str(),
+                 nullptr) != 0) {
+    LOG("Fail to make directory [%s]", kBootMountPoint);
+    return false;
+  }
+  VORNFSInfo* info = nullptr;
+  VORNFSInfoGet(kBootMountPoint, &info);
+  bool mounted = info && std::strcmp(info->szDevice, kEmmcBootDevice) == 0;
+  VORNFSInfoFree(info);
+  if (mounted) {
+    LOG("root [%s] is already mounted on [%s]", kEmmcBootDevice, kBootMountPoint);
+    return true;
+  }
+  if (VLIBCExecl("/bin/mount", VLIBC_FORK_TOOL, vxm::ChildArg(kEmmcBootDevice).c_str(),
+                 vxm::ChildArg(kBootMountPoint).c_str(), nullptr) != 0) {
+    LOG("Fail to mount volume [%s] on [%s]", kEmmcBootDevice, kBootMountPoint);
+    return false;
+  }
+  return true;
+}
+
+UPDTPhaseEnd EmmcLayout(UPDTRun& run) {
+  UPDTPatchInfo* rows = gEmmcBootFileTable;
+  const int n = kUPDTEmmcBootFileRows;
+  // Without the partition the files would land in the bare mount point.
+  if (!MountEmmcBoot()) return Fail(run, 21);
+  UPDTProgressWrite('P', 10);
+  if (VORNBootInitPatch(rows, n) < 0) {
+    LOG("Fail to initialize patch info");
+    UPDTUmount(kBootMountPoint);
+    return Fail(run, 19);
+  }
+  UPDTProgressWrite('P', 20);
+  if (!gblGroupUpdate && UPDTBootFilesBackup(rows, n) < 0) {
+    LOG("failed to backup images");
+    UPDTUmount(kBootMountPoint);
+    return Fail(run, 15);
+  }
+  UPDTProgressWrite('P', 30);
+  if (UPDTPatchFilesInstall(rows, n, run.smallUpdate) != 0) {
+    LOG("failed to install images");
+    if (!gblGroupUpdate) UPDTBootFilesRestore(rows, n);
+    UPDTUmount(kBootMountPoint);
+    return Fail(run, 16);
+  }
+  UPDTProgressWrite('P', 40);
+  if (VORNBootVerifyPatch(kBootMountPoint) != 0) {
+    LOG("failed to verify images");
+    if (!gblGroupUpdate) UPDTBootFilesRestore(rows, n);
+    UPDTUmount(kBootMountPoint);
+    return Fail(run, 21);
+  }
+  UPDTProgressWrite('P', 50);
+  UPDTUmount(kBootMountPoint);
+  return UPDTPhaseEnd::kGoOn;
+}
+
+UPDTPhaseEnd RawFlashSteps(UPDTRun& run, bool emmc) {
+  int length = 0;
+  if (VORNMTDGetPartitionInfo(gszDevMtdPartition, nullptr, 0, &length) < 0) {
+    LOG("fail to get partition info");
+    return Fail(run, 18);
+  }
+  try {
+    run.fis.assign(static_cast<size_t>(length > 0 ? length : 0), 0);
+  } catch (const std::bad_alloc&) {
+    LOG("malloc fail, errno = %d, %s", ENOMEM, strerror(ENOMEM));
+    return Fail(run, 21);
+  }
+  void* fis = run.fis.data();
+  int count = VORNMTDGetPartitionInfo(gszDevMtdPartition, fis, length, &length);
+  if (count < 0) {
+    LOG("fail to get partition info");
+    return Fail(run, 18);
+  }
+  run.fisCount = count;
+  run.fisRead = true;
+  LOG("number of partitions = [%d]", count);
+  for (int i = 0; i < count; ++i)
+    LOG("[%s]  0x%08X  0x%08X  0x%08X\n", VORNFISRecordName(fis, i).c_str(),
+        VORNFISRecordAddress(fis, i), VORNFISRecordSize(fis, i), VORNFISRecordDataLength(fis, i));
+  UPDTProgressWrite('P', emmc ? 60 : 10);
+  if (UPDTInitPatchInfo(fis, count) < 0) {
+    LOG("fail to initialize patch info ");
+    return Fail(run, 19);
+  }
+  UPDTProgressWrite('P', emmc ? 70 : 20);
+  if (!gblGroupUpdate && UPDTBackupOldPartition(fis, count) < 0) {
+    LOG("fail to backup old patch info ");
+    return Fail(run, 15);
+  }
+  UPDTProgressWrite('P', emmc ? 80 : 60);
+  if (UPDTDoPatch(fis, count) < 0) {
+    LOG("fail to patch new binaries!!");
+    return Fail(run, 20, 'P', UPDTPhaseEnd::kRollback);
+  }
+  UPDTProgressWrite('P', 100);
+  LOG("==== Finish flash update ====");
+  return UPDTPhaseEnd::kGoOn;
+}
+
+}  // namespace
+
+void UPDTSetBootSleep(UPDTSleepFn fn) { gSleep = fn ? fn : RealSleep; }
+
+int UPDTEmmcBootFilesRestore() {
+  if (!MountEmmcBoot()) return -1;
+  int rc = UPDTBootFilesRestore(gEmmcBootFileTable, kUPDTEmmcBootFileRows);
+  UPDTUmount(kBootMountPoint);
+  return rc;
+}
+
+UPDTPhaseEnd UPDTBootDeviceUpdate(UPDTRun& run) {
+  LOG("==== Start flash update ====");
+  const bool emmc = !run.usbBoot && gblEmmcBoot;
+  if (run.usbBoot) {
+    gBootFileTableCount = Fill(gBootFileTable, kBootFileTemplate);
+    LOG("The VornBoot partitions exist.");
+  } else {
+    if (emmc) {
+      Fill(gEmmcBootFileTable, kBootFileTemplate);
+      LOG("The Emmc exist.");
+    }
+    std::strcpy(gszDevMtdPartition, "/dev/mtd5");
+    gBootFileTableCount = Fill(gBootFileTable, kFlashTemplate);
+    std::memset(gPartitionDeviceTable, 0, sizeof gPartitionDeviceTable);
+    std::memcpy(gPartitionDeviceTable, kDeviceTemplate, sizeof kDeviceTemplate);
+    LOG("This is junior, gszDevMtdPartition=[%s]", gszDevMtdPartition);
+  }
+
+  // The patch directory the update entered at its start.
+  if (vxm::sys::chdir(gszPatchDir) != 0) {
+    LOG("fail to chdir, errno = %d, %s", errno, strerror(errno));
+    return Fail(run, 3, 'A');
+  }
+
+  UPDTProgressWrite('A', 10);
+  errno = 0;
+  if (vxm::sys::platformCall405(1) >= 0) {
+    run.driverBufferTaken = true;
+  } else if (errno != ENOSYS) {
+    int e = errno;
+    LOG("fail to malloc mtd driver buffer, error = %d, %s", e, strerror(e));
+    UPDTSetExtraMsg(kSrcUpdater, "Please reboot the system and upgrade immediately.");
+    return Fail(run, 23, 'A');
+  }
+
+  UPDTProgressWrite('P', 0);
+  if (VORNRedBootUpdCheckAndApply() != 0) {
+    LOG("fail to check if the uboot update is needed");
+    return Fail(run, 19);
+  }
+
+  if (run.usbBoot) return BootPartitionLayout(run);
+  if (emmc) {
+    UPDTPhaseEnd end = EmmcLayout(run);
+    if (end != UPDTPhaseEnd::kGoOn) return end;
+  }
+  return RawFlashSteps(run, emmc);
+}
