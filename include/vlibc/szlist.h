@@ -47,7 +47,7 @@ struct SzListDeleter {
   void operator()(VLIBSzList* l) const { VLIBCSzListFree(l); }
 };
 // Owns a list; pass list.get() where a list is read and a raw
-// VLIBSzList* (released and re-wrapped) where a Part grows it.
+// VLIBSzList* (released and re-wrapped) where an operation grows it.
 using SzListPtr = std::unique_ptr<VLIBSzList, SzListDeleter>;
 
 // Keeps a list pointer for the pointer-taking operations and frees the

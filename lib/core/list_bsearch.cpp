@@ -24,3 +24,11 @@ int VLIBISzListBSearch(const VLIBSzList* list, const char* str, int low, int hig
   }
   return ~low;
 }
+
+int VLIBISzListScan(const VLIBSzList* list, const char* str, int mode) {
+  for (int i = 0; i < list->count; ++i) {
+    if (VLIBISzListIsPlaceholder(list, i)) continue;
+    if (VLIBISzListCompare(mode, str, VLIBISzListStr(list, list->items[i])) == 0) return i;
+  }
+  return -1;
+}

@@ -12,11 +12,7 @@ int Find(const VLIBSzList* list, const char* str, int mode, int refused) {
     const int found = VLIBISzListBSearch(list, str, 0, list->count - 1, mode);
     return found >= 0 ? found : -1;
   }
-  for (int i = 0; i < list->count; ++i) {
-    if (VLIBISzListIsPlaceholder(list, i)) continue;
-    if (VLIBISzListCompare(mode, str, VLIBISzListStr(list, list->items[i])) == 0) return i;
-  }
-  return -1;
+  return VLIBISzListScan(list, str, mode);
 }
 }  // namespace
 

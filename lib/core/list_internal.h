@@ -27,6 +27,9 @@ int VLIBISzListCompare(int mode, const char* a, const char* b);
 // Searches items low..high of a list sorted in mode: the index of an equal
 // item, else the complement of the insertion point.
 int VLIBISzListBSearch(const VLIBSzList* list, const char* str, int low, int high, int mode);
+// The first item equal to str in mode, placeholders left out, or -1; a
+// Unicode error counts as unequal.
+int VLIBISzListScan(const VLIBSzList* list, const char* str, int mode);
 // Doubles the block, re-packing the strings; 0, or -1 with the old block kept.
 int VLIBISzListExpand(VLIBSzList** pList);
 // Drops the placeholder items.

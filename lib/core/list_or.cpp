@@ -9,22 +9,12 @@
 namespace {
 int64_t UsedBytes(const VLIBSzList* list) { return int64_t{list->size} - list->free; }
 
-// First item equal in mode, placeholders left out; a Unicode error counts as
-// unequal.
-int Scan(const VLIBSzList* list, const char* str, int mode) {
-  for (int i = 0; i < list->count; ++i) {
-    if (VLIBISzListIsPlaceholder(list, i)) continue;
-    if (VLIBISzListCompare(mode, str, VLIBISzListStr(list, list->items[i])) == 0) return i;
-  }
-  return -1;
-}
-
 // A sorted list is searched in its own order, an unsorted one in mode.
 bool Holds(const VLIBSzList* list, const char* str, int mode) {
   if (list->sortMode != VLIBC_SZLIST_SORT_NONE) {
     return VLIBISzListBSearch(list, str, 0, list->count - 1, list->sortMode) >= 0;
   }
-  return Scan(list, str, mode) >= 0;
+  return VLIBISzListScan(list, str, mode) >= 0;
 }
 
 // A copy of the first list's items (placeholders left out) in a list of the
@@ -62,7 +52,7 @@ bool Merge(VLIBSzList** pResult, const VLIBSzList* second, bool moveHeld) {
       if (VLIBCSzListPush(pResult, s) < 0) return false;
       continue;
     }
-    const int held = Scan(*pResult, s, mode);
+    const int held = VLIBISzListScan(*pResult, s, mode);
     if (held < 0) {
       if (VLIBCSzListInsert(pResult, pos++, s) < 0) return false;
     } else if (held >= pos && moveHeld) {

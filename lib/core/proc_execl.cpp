@@ -18,8 +18,12 @@ int Run(const char* path, VLIBCForkFlags flags, va_list ap) {
     VLIBCErrSet(VLIBC_ERR_BAD_PARAM, kSrc);
     return -1;
   }
-  vlibc::proc::ChildWaitGuard guard;
   vlibc::proc::ExecVector vec(path, ap);
+  if (!vec.ok()) {
+    VLIBCErrSet(VLIBC_ERR_OUT_OF_MEMORY, kSrc);
+    return -1;
+  }
+  vlibc::proc::ChildWaitGuard guard;
   pid_t pid = VLIBCProcForkEx(flags);
   if (pid < 0) {
     VLIBCErrSet(VLIBC_ERR_CHILD, kSrc);

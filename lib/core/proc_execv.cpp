@@ -1,6 +1,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <new>
+#include <string>
+
 #include "core/proc_internal.h"
 #include "platform/root.h"
 #include "vlibc/errstate.h"
@@ -12,8 +15,14 @@ int VLIBCExecv(const char* path, char* const argv[], int wait) {
     VLIBCErrSet(VLIBC_ERR_BAD_PARAM, kSrc);
     return -1;
   }
+  std::string host;
+  try {
+    host = vxm::HostPath(path);
+  } catch (const std::bad_alloc&) {
+    VLIBCErrSet(VLIBC_ERR_OUT_OF_MEMORY, kSrc);
+    return -1;
+  }
   vlibc::proc::ChildWaitGuard guard;
-  const std::string host = vxm::HostPath(path);
   pid_t pid = VLIBCProcForkEx(wait ? 0 : VLIBC_FORK_DETACH);
   if (pid < 0) return -1;
   if (pid == 0) {

@@ -35,12 +35,14 @@ int NullStdio(unsigned mask);
 // path under the machine root.
 class ExecVector {
  public:
-  // {path, arguments up to NULL}.
+  // {path, arguments up to NULL}; ok() is false when memory ran out.
   ExecVector(const char* path, va_list ap);
+  bool ok() const { return ok_; }
   const char* host() const { return host_.c_str(); }
   char* const* argv() { return argv_.data(); }
 
  private:
+  bool ok_ = false;
   std::string host_;
   std::vector<char*> argv_;
 };

@@ -133,6 +133,10 @@ FILE* VLIBCPopen(const char* path, const char* mode, ...) {
   va_start(ap, mode);
   vlibc::proc::ExecVector vec(path, ap);
   va_end(ap);
+  if (!vec.ok()) {
+    VLIBCErrSet(VLIBC_ERR_OUT_OF_MEMORY, kSrc);
+    return nullptr;
+  }
 
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {

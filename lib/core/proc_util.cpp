@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
 
 #include "core/proc_internal.h"
 #include "platform/root.h"
@@ -47,10 +48,15 @@ int NullStdio(unsigned mask) {
   return rc;
 }
 
-ExecVector::ExecVector(const char* path, va_list ap) : host_(vxm::HostPath(path)) {
-  argv_.push_back(const_cast<char*>(path));
-  while (const char* a = va_arg(ap, const char*)) argv_.push_back(const_cast<char*>(a));
-  argv_.push_back(nullptr);
+ExecVector::ExecVector(const char* path, va_list ap) {
+  try {
+    host_ = vxm::HostPath(path);
+    argv_.push_back(const_cast<char*>(path));
+    while (const char* a = va_arg(ap, const char*)) argv_.push_back(const_cast<char*>(a));
+    argv_.push_back(nullptr);
+    ok_ = true;
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 }  // namespace vlibc::proc

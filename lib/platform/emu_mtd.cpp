@@ -268,8 +268,7 @@ ssize_t FlashWrite(int fd, const std::string& dev, const void* buf, size_t n) {
   size_t count = static_cast<size_t>(std::min<uint64_t>(n, d.size() - at));
 
   uint64_t writes = d.Num("writes", 0);
-  if (d.Has("fail_write_after") && writes >= d.Num("fail_write_after", 0))
-    return errno = EIO, -1;
+  if (d.Has("fail_write_after") && writes >= d.Num("fail_write_after", 0)) return errno = EIO, -1;
   if (d.AnyLocked(at, count)) return errno = EROFS, -1;
 
   // A NOR program can only clear bits.
@@ -284,7 +283,8 @@ ssize_t FlashWrite(int fd, const std::string& dev, const void* buf, size_t n) {
     bool left = !d.Has("corrupt_times") || d.Num("corrupt_times", 0) > 0;
     if (left && bad >= at && bad < at + count) {
       cell[bad - at] ^= 0x01;
-      if (d.Has("corrupt_times")) d.Set("corrupt_times", std::to_string(d.Num("corrupt_times", 0) - 1));
+      if (d.Has("corrupt_times"))
+        d.Set("corrupt_times", std::to_string(d.Num("corrupt_times", 0) - 1));
     }
   }
   if (::pwrite(fd, cell.data(), count, pos) != static_cast<ssize_t>(count)) return errno = EIO, -1;

@@ -60,12 +60,12 @@ std::string NormalizePath(std::string_view path) {
     }
     i = j + 1;
   }
-  std::string out = absolute ? "/" : "";
+  if (parts.empty()) return absolute ? "/" : ".";
+  std::string out;
   for (size_t k = 0; k < parts.size(); ++k) {
-    if (k) out += '/';
+    if (absolute || k) out += '/';
     out += parts[k];
   }
-  if (out.empty()) out = ".";
   return out;
 }
 

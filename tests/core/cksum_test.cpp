@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "support/root.h"
@@ -25,6 +26,8 @@ struct SampleCase {
   int rc;
   int64_t outPosition, sample, size;
 };
+
+void PrintTo(const SampleCase& c, std::ostream* os) { *os << c.name; }
 
 class SampleTest : public ::testing::TestWithParam<SampleCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "support/root.h"
@@ -26,6 +27,8 @@ struct GetterCase {
   const char* line;
   int yes;
 };
+
+void PrintTo(const GetterCase& c, std::ostream* os) { *os << c.name; }
 
 class GetterTest : public ConfTest, public ::testing::WithParamInterface<GetterCase> {};
 

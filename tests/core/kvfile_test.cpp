@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,9 @@ struct GetCase {
   const char* value;  // expected when rc > 0
   int err;            // expected when rc <= 0
 };
+
+// Test names in ctest show the case, not its bytes.
+void PrintTo(const GetCase& c, std::ostream* os) { *os << c.name; }
 
 class GetKeyValueTest : public ::testing::TestWithParam<GetCase> {};
 
@@ -272,6 +276,8 @@ struct SetCase {
   const char* format;
   const char* after;
 };
+
+void PrintTo(const SetCase& c, std::ostream* os) { *os << c.name; }
 
 class SetKeyValueTest : public ::testing::TestWithParam<SetCase> {};
 

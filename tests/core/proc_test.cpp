@@ -293,9 +293,10 @@ TEST_F(ProcTest, PcloseRefusesAForeignStream) {
 // the reader never sees the end and the close waits for ever.
 TEST_F(ProcTest, OtherChildrenDoNotHoldAPipe) {
   Stub("/bin/sink", "cat > \"$VXM_ROOT/.emu/sunk\"");
+  // Lingers until told to stop or its machine is gone (10 s at most).
   Stub("/bin/linger",
-       "i=0; while [ $i -lt 100 ] && [ ! -e \"$VXM_ROOT/.emu/stop\" ]; do sleep 0.05; "
-       "i=$((i+1)); done");
+       "i=0; while [ $i -lt 200 ] && [ -d \"$VXM_ROOT/.emu\" ] && "
+       "[ ! -e \"$VXM_ROOT/.emu/stop\" ]; do sleep 0.05; i=$((i+1)); done");
   for (const char* mode : {"w", "we"}) {
     SCOPED_TRACE(mode);
     root.Remove("/.emu/stop");
@@ -303,7 +304,7 @@ TEST_F(ProcTest, OtherChildrenDoNotHoldAPipe) {
     ASSERT_NE(f, nullptr);
     FILE* other = VLIBCPopen("/bin/sink", "w", nullptr);
     ASSERT_NE(other, nullptr);
-    ASSERT_EQ(VLIBCExecl("/bin/linger", VLIBC_FORK_DETACH, nullptr), 0);
+    ASSERT_EQ(VLIBCExecl("/bin/linger", VLIBC_FORK_DETACH | VLIBC_FORK_NULL_STDIO, nullptr), 0);
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(VLIBCPclose(f), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));

@@ -162,7 +162,7 @@ TEST(SzHash, StringAreaGrowsByTheAverageOfTheFreeSlots) {
   // Empty hash: 512 + 31 free slots x 603 + 603.
   EXPECT_EQ(hash.get()->size, 512 + 32 * 603);
   EXPECT_EQ(hash.get()->free, hash.get()->size - 603);
-  EXPECT_EQ(hash[("k")], big);
+  EXPECT_EQ(hash["k"], big);
   SzHash filled;
   Set(filled, "a", std::string(200, 'x'));
   Set(filled, "b", std::string(200, 'y'));

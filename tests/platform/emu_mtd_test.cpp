@@ -1,7 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/ioctl.h>
 #include <mtd/mtd-user.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -76,8 +76,12 @@ TEST_F(Flash, EraseChecksAlignmentAndRange) {
     int err;
   };
   const Case cases[] = {
-      {0, 4 * kE, 0},          {kE, kE, 0},         {1, kE, EINVAL},     {0, kE + 1, EINVAL},
-      {4 * kE, kE, EINVAL},    {3 * kE, 2 * kE, EINVAL},
+      {0, 4 * kE, 0},
+      {kE, kE, 0},
+      {1, kE, EINVAL},
+      {0, kE + 1, EINVAL},
+      {4 * kE, kE, EINVAL},
+      {3 * kE, 2 * kE, EINVAL},
       {kE, 0xFFFFF000u, EINVAL},  // start + length wraps in 32 bits
   };
   ASSERT_GE(Open(), 0);

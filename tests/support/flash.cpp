@@ -51,9 +51,8 @@ void MakeFlash(const TestRoot& root, std::string_view device, uint32_t size, uin
   std::string bytes(content);
   bytes.resize(size, '\xFF');
   root.Write(device, bytes);
-  KeyValues kv = {{"type", "nor"},
-                  {"size", std::to_string(size)},
-                  {"erasesize", std::to_string(eraseSize)}};
+  KeyValues kv = {
+      {"type", "nor"}, {"size", std::to_string(size)}, {"erasesize", std::to_string(eraseSize)}};
   kv.insert(kv.end(), extra.begin(), extra.end());
   root.WriteKeyValues(DescriptionPath(device), kv);
 }
@@ -94,8 +93,9 @@ void MakeTemplateFlash(const TestRoot& root, uint32_t eraseSize,
     size_t i = 0;
     while (i < 6 && r.name != kTemplateParts[i]) ++i;
     if (i == 6) continue;
-    std::string content = i == 5 ? FisDirectory(records)
-                                 : std::string(std::min(r.datalen, r.size), static_cast<char>('a' + i));
+    std::string content =
+        i == 5 ? FisDirectory(records)
+               : std::string(std::min(r.datalen, r.size), static_cast<char>('a' + i));
     MakeFlash(root, TemplateDevice(i), r.size, eraseSize, content);
   }
 }

@@ -1,0 +1,27 @@
+#include <fcntl.h>
+#include <syslog.h>
+
+#include "boot/boot_lock_internal.h"
+#include "platform/log.h"
+#include "platform/sys.h"
+#include "platform/unique_fd.h"
+#include "vlibc/proc.h"
+
+using vxm::log::Syslog;
+
+namespace vxm::boot {
+
+bool WriteInstallFlag(const char* byte, const char* word, const char* source) {
+  UniqueFd fd(sys::open(kInstallFlagFile, O_RDWR | O_CLOEXEC));
+  if (fd.get() < 0) {
+    Syslog(LOG_ERR, "%s(%d): failed to open %s", source, __LINE__, kInstallFlagFile);
+    return false;
+  }
+  if (VLIBCProcWrite(fd.get(), byte, 1) != 1) {
+    Syslog(LOG_ERR, "%s(%d): failed to %s refcnt on %s", source, __LINE__, word, kInstallFlagFile);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace vxm::boot

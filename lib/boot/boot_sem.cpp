@@ -1,0 +1,78 @@
+#include <sys/ipc.h>
+#include <sys/sem.h>
+#include <syslog.h>
+
+#include <cerrno>
+
+#include "boot/boot_lock.h"
+#include "boot/boot_lock_internal.h"
+#include "platform/log.h"
+#include "platform/sys.h"
+
+using vxm::log::Syslog;
+
+namespace {
+
+// One operation on the lock; an interrupted wait is taken up again.
+int SemOp(int semid, short delta) {
+  struct sembuf op = {0, delta, SEM_UNDO};
+  int rc;
+  do {
+    rc = ::semop(semid, &op, 1);
+  } while (rc != 0 && errno == EINTR);
+  return rc;
+}
+
+// Takes (-1) or gives back (+1) the lock; logs what failed.
+bool LockOp(short delta) {
+  int semid = -1;
+  if (!VORNBootSemGet(&semid)) {
+    Syslog(LOG_ERR, "VORNBootSemGet fail\n");
+    return false;
+  }
+  if (SemOp(semid, delta) != 0) {
+    Syslog(LOG_ERR, "semop fail semid %d errno %d\n", semid, errno);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int VORNBootSemGet(int* semid) {
+  if (!semid) return 0;
+  key_t key = vxm::sys::semKey(vxm::boot::kBootSemKey);
+  int id = ::semget(key, 1, IPC_CREAT | IPC_EXCL | 0666);
+  if (id >= 0) {
+    if (::semctl(id, 0, SETVAL, 1) != 0) return 0;
+  } else if (errno == EEXIST) {
+    // Stored as it comes: an error shows as a failed operation later.
+    id = ::semget(key, 1, 0666);
+  } else {
+    return 0;
+  }
+  *semid = id;
+  return 1;
+}
+
+int VORNBootSemPost(void) { return LockOp(1) ? 1 : 0; }
+
+int VORNBootWait(void) {
+  if (!LockOp(-1)) {
+    Syslog(LOG_ERR, "Wait fail");
+    return 0;
+  }
+  if (!VORNManutilIsUSBBoot()) return 1;
+  if (!vxm::boot::WriteInstallFlag("1", "inc", __FILE_NAME__)) {
+    VORNBootSemPost();
+    return 0;
+  }
+  return 1;
+}
+
+int VORNBootSignal(void) {
+  bool ok = true;
+  if (VORNManutilIsUSBBoot()) ok = vxm::boot::WriteInstallFlag("0", "dec", __FILE_NAME__);
+  if (!VORNBootSemPost()) Syslog(LOG_ERR, "Signal fail");
+  return ok ? 1 : 0;
+}

@@ -1,0 +1,38 @@
+#include <fcntl.h>
+#include <syslog.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "boot/mtd.h"
+#include "boot/mtd_internal.h"
+#include "platform/log.h"
+#include "platform/sys.h"
+
+using vxm::log::Syslog;
+
+int VORNMTDModifyFISEntry(const char* path, const VORNMTDFISEntry* entry) {
+  if (!path || !entry) {
+    Syslog(LOG_ERR, "%s(%d): parameter error", __func__, __LINE__);
+    return -1;
+  }
+  vxm::UniqueFd fd = vxm::boot::OpenDevice(path, O_RDWR, __func__);
+  if (fd.get() < 0) return -1;
+  VORNMTDFISEntry copy = *entry;  // the driver's argument is not const
+  if (vxm::sys::ioctl(fd.get(), vxm::flash::kSetFisEntry, &copy) != 0) {
+    Syslog(LOG_ERR, "%s: Failed to set the mtd info of %s by ioctl, errno = %d\n", __func__, path,
+           errno);
+    return -1;
+  }
+  return 0;
+}
+
+VORNMTDFISEntry VORNMTDFISEntryMake(const char* name, uint32_t address, uint32_t size,
+                                    uint32_t datalen) {
+  VORNMTDFISEntry e{};
+  if (name) std::memcpy(e.name, name, strnlen(name, sizeof e.name - 1));
+  e.address = address;
+  e.size = size;
+  e.datalen = datalen;
+  return e;
+}
