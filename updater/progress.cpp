@@ -9,7 +9,7 @@
 #include <ctime>
 #include <string>
 
-#include "core/file_lock_internal.h"
+#include "platform/unique_fd.h"
 #include "platform/sys.h"
 #include "updater/updt_log.h"
 #include "vlibc/errstate.h"
@@ -42,7 +42,7 @@ int UPDTWriteLockedFile(const char* path, const char* text, int wait) {
   if (fd < 0)
     fd = vxm::sys::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return -1;
-  vlibc::lock::UniqueFd guard(fd);
+  vxm::UniqueFd guard(fd);
   int tries = wait ? 1 + kLockRetries : 1;
   bool locked = false;
   for (int i = 0; i < tries; ++i) {

@@ -8,6 +8,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/unique_fd.h"
+
 namespace vlibc::lock {
 
 // Tries `pass` once, then every 50 ms until about `timeout` seconds have
@@ -23,19 +25,6 @@ bool RetryPasses(int timeout, Pass&& pass) {
   return false;
 }
 
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  ~UniqueFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
+using vxm::UniqueFd;
 
 }  // namespace vlibc::lock
