@@ -51,6 +51,7 @@ class BootFiles : public ::testing::Test {
     gblEmmcBoot = 0;
     for (const char* tool : {"/bin/mkdir", "/bin/cp", "/bin/rm"}) root_.LinkTool(tool);
     root_.StubTool("/bin/sync");
+    root_.StubTool("/usr/vorn/sbin/vorn_system_dump");
     vxm::test::StubCksum(root_);
     root_.WriteKeyValues("/etc.defaults/vorninfo.conf", {{"unique", "vxm_x86_demo"}});
     root_.WriteVersion("/etc.defaults/VERSION", {{"majorversion", "6"},

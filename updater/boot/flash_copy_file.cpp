@@ -14,7 +14,7 @@
 namespace {
 
 #define FLASH_FILE_LOG(fmt, ...)                                                                \
-  vxm::log::Syslog(LOG_ERR, "%s:%d(%s) " fmt, __FILE_NAME__, __LINE__, __func__, ##__VA_ARGS__)
+  vxm::log::Syslog(LOG_ERR, "%s:%d(%s) " fmt, kSrcUtil, __LINE__, __func__, ##__VA_ARGS__)
 
 class Fd {
  public:

@@ -21,7 +21,7 @@ constexpr int kAttempts = 3;
 constexpr const char* kOp = "UPDTDoPatch";
 
 #define FLASH_STEP_LOG(fmt, ...) \
-  vxm::log::Syslog(LOG_ERR, "%s:%d(%s) " fmt, __FILE_NAME__, __LINE__, kOp, ##__VA_ARGS__)
+  vxm::log::Syslog(LOG_ERR, "%s:%d(%s) " fmt, kSrcUtil, __LINE__, kOp, ##__VA_ARGS__)
 
 enum class Attempt { kDone, kRetry, kGiveUp, kAbort };
 

@@ -38,7 +38,7 @@ int RestorePartition(void* fis, int count, int row, const char* part) {
     vxm::log::Syslog(LOG_ERR, "%s: unlock [%s] fail", kOp, device);
     return -1;
   }
-  vxm::log::Syslog(LOG_ERR, "%s:%d(%s) VORNMTDErasePartition(%s)...", __FILE_NAME__, __LINE__, kOp,
+  vxm::log::Syslog(LOG_ERR, "%s:%d(%s) VORNMTDErasePartition(%s)...", kSrcUtil, __LINE__, kOp,
                    device);
   if (VORNMTDErasePartition(device) != 0) {
     vxm::log::Syslog(LOG_ERR, "%s: VORNMTDErasePartition() fail", kOp);
