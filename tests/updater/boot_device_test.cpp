@@ -202,23 +202,27 @@ TEST(BootDevice, BootPartitionVerificationRetries) {
     int code;
     int retries;
     bool restored;
+    bool smallUpdate = false;
+    int sleeps = -1;  // -1: one per failure and one more
   };
   const Case cases[] = {
       {"four failures, then good", 4, false, UPDTPhaseEnd::kGoOn, 0, 4, false},
-      {"five failures", 5, false, UPDTPhaseEnd::kRollback, 21, 5, true},
-      {"group update", 1, true, UPDTPhaseEnd::kTail, 21, 1, false},
+      {"five failures", 5, false, UPDTPhaseEnd::kRollback, 21, 5, true, false, 5},
+      {"group update", 1, true, UPDTPhaseEnd::kTail, 21, 1, false, false, 1},
+      {"small update: never verified", 5, false, UPDTPhaseEnd::kGoOn, 0, 0, false, true, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Machine m(Layout::kBootPartition, c.group);
     m.FailVerifications(c.failures);
+    m.run().smallUpdate = c.smallUpdate;
     EXPECT_EQ(m.Phase(), c.end);
     EXPECT_EQ(m.run().code, c.code);
     auto log = m.root().SyslogLines();
     for (int j = 0; j < 5; ++j)
       EXPECT_EQ(Contains(log, "failed to verify images, retry " + std::to_string(j)), j < c.retries)
           << j;
-    EXPECT_EQ(gSleeps, std::min(c.failures + 1, c.group ? 1 : 5));
+    EXPECT_EQ(gSleeps, c.sleeps < 0 ? c.failures + 1 : c.sleeps);
     // Released: the content is back in its folder and the lock is free.
     EXPECT_FALSE(Contains({m.root().Read("/proc/mounts")}, "/tmp/bootmnt"));
     EXPECT_EQ(m.BootFiles(), c.restored ? OldBootFiles() : NewBootFiles());

@@ -12,6 +12,7 @@
 #include "platform/sys.h"
 #include "support/cksum.h"
 #include "support/root.h"
+#include "updater/machine.h"
 #include "updater/updater_globals.h"
 
 namespace {
@@ -285,6 +286,27 @@ TEST_F(BootFiles, VerifyFindsAChangedByte) {
   root_.Write("/tmp/bootmnt/vendor", "new vendor contentz");
   EXPECT_EQ(VORNBootVerifyPatch("/tmp/bootmnt"), -1);
   EXPECT_TRUE(Contains(root_.SyslogLines(), "VORNBootVerifyPatch("));
+}
+
+}  // namespace
+
+namespace {
+
+// -a: the recovery copy of the patch under a root, against its own list.
+TEST(RecoveryCheck, GoodAndDamagedFolder) {
+  for (bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "damaged" : "good");
+    TestRoot root;
+    updt_test::MakeMachine(root);
+    vxm::test::StubCksum(root);
+    const std::string folder = "/tmpRoot/.vorn/patch";
+    root.Write(folder + "/zImage", "recovery kernel");
+    root.Write(folder + "/rd.bin", "recovery ramdisk");
+    vxm::test::WriteChecksumList(root, folder, {"zImage", "rd.bin"});
+    if (damaged) root.Write(folder + "/rd.bin", "recovery ramdisK");
+    EXPECT_EQ(updt_test::RunMain({"-a", "/tmpRoot"}), damaged ? -1 : 0);
+    EXPECT_EQ(Contains(root.SyslogLines(), "fail to verify recover patch at " + folder), damaged);
+  }
 }
 
 }  // namespace
