@@ -1,5 +1,7 @@
 // The boot-device phase on an emulated machine: boot partitions under the
 // boot lock, the eMMC boot partition, and the raw flash.
+#include "updater/boot_device.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -19,7 +21,6 @@
 #include "support/flash.h"
 #include "support/root.h"
 #include "updater/boot/flash_update.h"
-#include "updater/boot_device.h"
 #include "updater/machine.h"
 #include "updater/outcome.h"
 #include "updater/run.h"
@@ -158,11 +159,15 @@ class Machine {
   void StubCksum() const {
     TestRoot::Stub stub;
     std::string counter = root_.Host("/.emu/cksum_fail");
-    stub.script = "[ \"$1\" = -o ] && [ \"$2\" = 3 ] || exit 2\n"
-                  "n=$(cat '" + counter + "' 2>/dev/null || echo 0)\n"
-                  "case \"$3\" in */zImage) if [ \"$n\" -gt 0 ]; then echo $((n - 1)) > '" +
-                  counter + "'; echo \"1 1 $3\"; exit 0; fi;; esac\n"
-                  "exec cksum \"$3\"";
+    stub.script =
+        "[ \"$1\" = -o ] && [ \"$2\" = 3 ] || exit 2\n"
+        "n=$(cat '" +
+        counter +
+        "' 2>/dev/null || echo 0)\n"
+        "case \"$3\" in */zImage) if [ \"$n\" -gt 0 ]; then echo $((n - 1)) > '" +
+        counter +
+        "'; echo \"1 1 $3\"; exit 0; fi;; esac\n"
+        "exec cksum \"$3\"";
     root_.StubTool("/usr/bin/cksum", stub);
   }
   // mount and umount move the device's content over the mount point and
@@ -171,12 +176,16 @@ class Machine {
     std::string h = root_.path();
     TestRoot::Stub mount;
     mount.script = "mkdir -p '" + h + "/.emu/covered/tmp' && mv \"$2\" '" + h +
-                   "/.emu/covered/tmp/bootmnt' && mv '" + h + "/.emu/fs/dev/sda4' \"$2\" && "
-                   "echo '/dev/sda4 /tmp/bootmnt ext4 rw 0 0' >> '" + h + "/proc/mounts'";
+                   "/.emu/covered/tmp/bootmnt' && mv '" + h +
+                   "/.emu/fs/dev/sda4' \"$2\" && "
+                   "echo '/dev/sda4 /tmp/bootmnt ext4 rw 0 0' >> '" +
+                   h + "/proc/mounts'";
     root_.StubTool("/bin/mount", mount);
     TestRoot::Stub umount;
-    umount.script = "p=\"$2\"; grep -q ' /tmp/bootmnt ' '" + h + "/proc/mounts' || exit 32\n"
-                    "mv \"$p\" '" + h + "/.emu/fs/dev/sda4' && mv '" + h +
+    umount.script = "p=\"$2\"; grep -q ' /tmp/bootmnt ' '" + h +
+                    "/proc/mounts' || exit 32\n"
+                    "mv \"$p\" '" +
+                    h + "/.emu/fs/dev/sda4' && mv '" + h +
                     "/.emu/covered/tmp/bootmnt' \"$p\" && grep -v ' /tmp/bootmnt ' '" + h +
                     "/proc/mounts' > '" + h + "/.emu/m' ; cat '" + h + "/.emu/m' > '" + h +
                     "/proc/mounts'";

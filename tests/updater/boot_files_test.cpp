@@ -82,7 +82,8 @@ class BootFiles : public ::testing::Test {
 
   // The patch with the given files and a checksum list naming them all.
   void Patch(const std::vector<std::string>& files, const std::string& extraLines = "") {
-    for (const auto& f : files) root_.Write(std::string(kPatch) + "/" + f, "new " + f + " contents");
+    for (const auto& f : files)
+      root_.Write(std::string(kPatch) + "/" + f, "new " + f + " contents");
     vxm::test::WriteChecksumList(root_, kPatch, files);
     root_.Write(std::string(kPatch) + "/checksum.vorn",
                 extraLines + root_.Read(std::string(kPatch) + "/checksum.vorn"));
@@ -117,7 +118,8 @@ TEST_F(BootFiles, PresenceCheck) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const char* f : {"zImage", "rd.bin", "vendor"}) root_.Remove(std::string(kPatch) + "/" + f);
+    for (const char* f : {"zImage", "rd.bin", "vendor"})
+      root_.Remove(std::string(kPatch) + "/" + f);
     Patch(c.files);
     if (!c.vendorOnBoot) root_.Remove("/tmp/bootmnt/vendor");
     auto rows = Template();
@@ -183,9 +185,13 @@ TEST_F(BootFiles, InstallFailures) {
     const char* logged;
   };
   const Case cases[] = {
-      {"nothing to install", {0, 0, 0}, false,
+      {"nothing to install",
+       {0, 0, 0},
+       false,
        "Cmd [/bin/cp -f /tmp/checksum.vorn.tmp /tmp/bootmnt/checksum.vorn] fail, ret = -1"},
-      {"no line for the ramdisk", {1, 1, 1}, true,
+      {"no line for the ramdisk",
+       {1, 1, 1},
+       true,
        "Fail to get checksum. [/bin/grep -i rd.bin checksum.vorn >> /tmp/checksum.vorn.tmp]"},
   };
   for (const auto& c : cases) {

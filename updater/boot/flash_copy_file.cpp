@@ -13,7 +13,7 @@
 
 namespace {
 
-#define FLASH_FILE_LOG(fmt, ...)                                                                \
+#define FLASH_FILE_LOG(fmt, ...) \
   vxm::log::Syslog(LOG_ERR, "%s:%d(%s) " fmt, kSrcUtil, __LINE__, __func__, ##__VA_ARGS__)
 
 class Fd {
@@ -72,8 +72,9 @@ int Open(const char* path, int flags) {
 
 std::unique_ptr<char[]> Block(int64_t size) {
   std::unique_ptr<char[]> p(new (std::nothrow) char[static_cast<size_t>(size)]);
-  if (!p) FLASH_FILE_LOG("malloc [%zd] fail: (%d) %s.", static_cast<ssize_t>(size), ENOMEM,
-                         strerror(ENOMEM));
+  if (!p)
+    FLASH_FILE_LOG("malloc [%zd] fail: (%d) %s.", static_cast<ssize_t>(size), ENOMEM,
+                   strerror(ENOMEM));
   return p;
 }
 

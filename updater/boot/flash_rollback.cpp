@@ -2,8 +2,8 @@
 
 #include "boot/flash_patch_info.h"
 #include "boot/mtd.h"
-#include "platform/root.h"
 #include "boot/patch_info.h"
+#include "platform/root.h"
 #include "updater/boot/boot_util.h"
 #include "updater/boot/flash_internal.h"
 #include "updater/boot/flash_update.h"
@@ -45,8 +45,8 @@ int RestorePartition(void* fis, int count, int row, const char* part) {
     return -1;
   }
   const std::string name = VORNFISRecordName(fis, idx);
-  const std::string copy = updt::boot::Join(updt::boot::Join(gszPatchDir, kFlashBackupFolder),
-                                            "mtd_" + name);
+  const std::string copy =
+      updt::boot::Join(updt::boot::Join(gszPatchDir, kFlashBackupFolder), "mtd_" + name);
   std::string cmd = "/bin/dd if=\"" + copy + "\" of=\"" + device + "\" bs=131072";
   vxm::log::Syslog(LOG_ERR, "%s(%d): command=[%s]", kOp, __LINE__, cmd.c_str());
   std::string in = "if=" + vxm::ChildArg(copy), out = "of=" + vxm::ChildArg(device);

@@ -11,11 +11,11 @@
 #include "platform/sys.h"
 #include "updater/boot/boot_files.h"
 #include "updater/boot/boot_util.h"
+#include "updater/recovery.h"
 #include "updater/updater_globals.h"
 #include "updater/version.h"
 #include "vlibc/cksum.h"
 #include "vlibc/proc.h"
-#include "updater/recovery.h"
 
 using updt::boot::Join;
 
@@ -120,8 +120,8 @@ int UPDTPatchFilesInstall(const UPDTPatchInfo* rows, int count, int keepList) {
     if (row.fneedupdate != 1 || std::strcmp(row.part, VLIBC_CKSUM_LIST) == 0) continue;
     const bool removal = IsRemoval(row);
     if (!removal && !keepList) {
-      std::string cmd = std::string("/bin/grep -i ") + row.file + " " + VLIBC_CKSUM_LIST +
-                        " >> " + kScratchList;
+      std::string cmd =
+          std::string("/bin/grep -i ") + row.file + " " + VLIBC_CKSUM_LIST + " >> " + kScratchList;
       std::string lines;
       if (!ChecksumLines(row.file, row.part, &lines) || !scratch.Append(lines)) {
         UPDT_BOOT_LOG("Fail to get checksum. [%s]", cmd.c_str());
