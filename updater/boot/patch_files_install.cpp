@@ -16,6 +16,7 @@
 #include "updater/version.h"
 #include "vlibc/cksum.h"
 #include "vlibc/proc.h"
+#include "vlibc/str.h"
 
 using updt::boot::Join;
 
@@ -28,17 +29,10 @@ bool IsRemoval(const UPDTPatchInfo& row) {
          (!gblEmmcBoot && std::strcmp(row.file, "hda1.tgz") == 0);
 }
 
-std::vector<std::string> Fields(const std::string& line) {
+std::vector<std::string> Fields(std::string line) {
   std::vector<std::string> out;
-  size_t i = 0;
-  while (true) {
-    i = line.find_first_not_of(" \t\r\n", i);
-    if (i == std::string::npos) break;
-    size_t j = line.find_first_of(" \t\r\n", i);
-    out.push_back(line.substr(i, j == std::string::npos ? std::string::npos : j - i));
-    if (j == std::string::npos) break;
-    i = j;
-  }
+  char* cursor = line.data();
+  while (const char* word = VLIBCStrSepNonEmpty(&cursor, " \t\r\n")) out.emplace_back(word);
   return out;
 }
 
