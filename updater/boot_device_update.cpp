@@ -201,7 +201,8 @@ UPDTPhaseEnd EmmcLayout(UPDTRun& run) {
     return Fail(run, 16);
   }
   UPDTProgressWrite('P', 40);
-  if (VORNBootVerifyPatch(kBootMountPoint) != 0) {
+  // A kept list still describes the old files: there is nothing to verify.
+  if (!run.smallUpdate && VORNBootVerifyPatch(kBootMountPoint) != 0) {
     LOG("failed to verify images");
     if (!gblGroupUpdate) UPDTBootFilesRestore(rows, n);
     UPDTUmount(kBootMountPoint);

@@ -285,6 +285,16 @@ TEST(BootDevice, ProgressOfTheThreeLayouts) {
   }
 }
 
+TEST(BootDevice, EmmcSmallUpdateKeepsTheListAndIsNotVerified) {
+  Machine m(Layout::kEmmc);
+  m.run().smallUpdate = true;
+  EXPECT_EQ(m.Phase(), UPDTPhaseEnd::kGoOn);
+  EXPECT_EQ(m.run().code, 0);
+  EXPECT_EQ(m.BootFiles(), NewBootFiles());
+  EXPECT_EQ(m.root().Read(m.Content() + "/checksum.vorn"), "old list\n");
+  EXPECT_FALSE(Contains(m.root().SyslogLines(), "failed to verify images"));
+}
+
 TEST(BootDevice, EmmcPartitionThatCannotBeMountedStopsThePhase) {
   for (const char* tool : {"/bin/mkdir", "/bin/mount"}) {
     SCOPED_TRACE(tool);
