@@ -87,8 +87,7 @@ int PackageRoom(const UPDTPatchVersion& patch) {
 // The system on the system partition, for the installation environment.
 int OnDiskVersion(int flag, const UPDTPatchVersion& patch, bool* mounted) {
   char dev[32] = "";
-  if (VORNDiskSysDevicePathGet(dev, sizeof dev) != 0 ||
-      UPDTMountRootPartition(dev, mounted) != 0) {
+  if (VORNDiskSysDevicePathGet(dev, sizeof dev) != 0 || UPDTMountRootPartition(dev, mounted) != 0) {
     UPDT_LOG(kSrc, "fail to mount root partition at %s", kRootMount);
     return kNoRootMount;
   }

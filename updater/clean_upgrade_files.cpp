@@ -17,7 +17,8 @@ void UPDTCleanUpgradeFiles(void) {
     const std::string path = vol + "/" + name;
     struct stat st;
     if (vxm::sys::lstat(path.c_str(), &st) != 0) continue;
-    if (vxm::sys::unlink(path.c_str()) != 0) UPDT_LOG(kSrcUtil, "unlink %s fail [%m]", path.c_str());
+    if (vxm::sys::unlink(path.c_str()) != 0)
+      UPDT_LOG(kSrcUtil, "unlink %s fail [%m]", path.c_str());
   }
   for (const char* name : {"VornUpgradePackages", "sas_fw_upgrade_tool"}) {
     const std::string path = vol + "/" + name;

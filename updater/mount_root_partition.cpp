@@ -32,8 +32,8 @@ int UPDTMountRootPartition(const char* device, bool* mounted) {
     return rc;
   }
   VORNFSInfo* info = nullptr;
-  bool already = VORNFSInfoGet(kRootMount, &info) > 0 && info &&
-                 std::strcmp(info->szDevice, device) == 0;
+  bool already =
+      VORNFSInfoGet(kRootMount, &info) > 0 && info && std::strcmp(info->szDevice, device) == 0;
   VORNFSInfoFree(info);
   if (already) {
     UPDT_LOG(kSrcUtil, "already mounted. dev=%s, path=%s", device, kRootMount);

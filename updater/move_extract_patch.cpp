@@ -44,13 +44,13 @@ int Move(const std::string& from, const std::string& to) {
 bool DecompressionFits(const UPDTPatchVersion& p, const std::string& vol) {
   int64_t total = 0;
   bool overflow = false;
-  for (int64_t s : {p.extractsize, p.packageextractsize, p.indexdbextractsize,
-                    p.vornhdpackimgextractsize})
+  for (int64_t s :
+       {p.extractsize, p.packageextractsize, p.indexdbextractsize, p.vornhdpackimgextractsize})
     overflow |= __builtin_add_overflow(total, s, &total);
   int64_t need = 0;
   if (overflow || total <= 0 || __builtin_add_overflow(total, kMarginKB, &need)) {
-    UPDT_LOG(kSrc, "Bad parameters %lld", overflow ? static_cast<long long>(INT64_MAX)
-                                                   : static_cast<long long>(total));
+    UPDT_LOG(kSrc, "Bad parameters %lld",
+             overflow ? static_cast<long long>(INT64_MAX) : static_cast<long long>(total));
     return false;
   }
   struct statfs st;
@@ -60,7 +60,8 @@ bool DecompressionFits(const UPDTPatchVersion& p, const std::string& vol) {
   }
   const unsigned __int128 bytes =
       static_cast<unsigned __int128>(st.f_bsize) * static_cast<uint64_t>(st.f_bavail);
-  const uint64_t freeKB = bytes / 1024 > UINT64_MAX ? UINT64_MAX : static_cast<uint64_t>(bytes / 1024);
+  const uint64_t freeKB =
+      bytes / 1024 > UINT64_MAX ? UINT64_MAX : static_cast<uint64_t>(bytes / 1024);
   if (static_cast<uint64_t>(need) <= freeKB) return true;
   UPDT_LOG(kSrc, "Require %llu KB > free space %llu KB", static_cast<unsigned long long>(need),
            static_cast<unsigned long long>(freeKB));
@@ -113,7 +114,8 @@ bool WaitDecompression(pid_t pid, const std::string& out, int64_t extractsize) {
     else if (errno != ENOENT)
       UPDT_LOG(kSrc, "failed to stat %s, err=%m", out.c_str());
     int percent = 0;
-    if (extractsize > 0) percent = static_cast<int>(static_cast<double>(kb * 100 / extractsize) * 0.7);
+    if (extractsize > 0)
+      percent = static_cast<int>(static_cast<double>(kb * 100 / extractsize) * 0.7);
     UPDTProgressWrite('C', percent);
     ::sleep(1);
   }

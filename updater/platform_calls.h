@@ -1,12 +1,10 @@
 // Operations of the boot and hardware libraries that the driver calls.
 #pragma once
 
+#include "boot/boot_lock.h"
 #include "boot/patch_info.h"
+#include "hw/hw.h"
 
-// 1 when the machine boots from the dynamic-module boot device.
-int VORNManutilIsUSBBoot(void);
-// The system partition's device path; 0 or -1.
-int VORNDiskSysDevicePathGet(char* devPath, int size);
 // Checks a folder of boot files against its checksum list; 0 when good.
 int VORNBootVerifyPatch(const char* dir);
 int UPDTBootFilesRestore(const UPDTPatchInfo* rows, int count);

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <string>
 
+#include "core/file_lock_internal.h"
 #include "platform/sys.h"
 #include "updater/updt_log.h"
 #include "vlibc/errstate.h"
@@ -18,20 +19,6 @@ namespace {
 
 constexpr int kLockRetries = 20;
 constexpr useconds_t kLockRetrySleepUs = 337;
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 bool WriteAll(int fd, const char* p, size_t n) {
   while (n > 0) {
@@ -55,7 +42,7 @@ int UPDTWriteLockedFile(const char* path, const char* text, int wait) {
   if (fd < 0)
     fd = vxm::sys::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return -1;
-  Fd guard(fd);
+  vlibc::lock::UniqueFd guard(fd);
   int tries = wait ? 1 + kLockRetries : 1;
   bool locked = false;
   for (int i = 0; i < tries; ++i) {

@@ -28,7 +28,7 @@ struct UPDTRun {
   char stage = 'A';
   int savedDirFd = -1;
   bool flashSkipped = false;       // the patch carries "noflashupdate"
-  bool driverBufferTaken = false;  // the flash driver's buffer call (405) succeeded
+  bool driverBufferTaken = false;  // call 405(1) gave the flash driver its buffer
   // The FIS directory, once the flash steps have read it.
   std::vector<unsigned char> fis;
   int fisCount = 0;

@@ -129,8 +129,8 @@ bool FillFolder(const std::vector<std::string>& names, const std::string& folder
     return false;
   }
   const std::string arg = vxm::ChildArg(folder);
-  int rc = VLIBCExecl("/bin/rm", VLIBC_FORK_TOOL, "-rf", arg.c_str(),
-                      static_cast<const char*>(nullptr));
+  int rc =
+      VLIBCExecl("/bin/rm", VLIBC_FORK_TOOL, "-rf", arg.c_str(), static_cast<const char*>(nullptr));
   if (rc != 0)
     UPDT_LOG(kSrc, "fail to clear vorn boot folder (%s). WEXITSTATUS()=%d", folder.c_str(), rc);
   rc = VLIBCExecl("/bin/mkdir", VLIBC_FORK_TOOL, "-p", "-m", "0755", arg.c_str(),

@@ -71,7 +71,6 @@ int UPDTCheckSysPartitionSize(int64_t needKB) {
   const bool overflow = __builtin_add_overflow(needKB, kMarginKB, &want);
   if (!overflow && want <= capacity) return 1;
   UPDT_LOG(kSrc, "System Partition is not sufficient. (%lld < %lld)",
-           static_cast<long long>(capacity),
-           static_cast<long long>(overflow ? INT64_MAX : want));
+           static_cast<long long>(capacity), static_cast<long long>(overflow ? INT64_MAX : want));
   return 0;
 }

@@ -15,7 +15,7 @@ constexpr int kSlot = 256;
 
 // Parts of the patch that the recovery copy never holds.
 constexpr const char* kNeverListed[] = {
-    "hda1.tgz",       "indexdb.txz",  "vornhdpack_img.txz",    "checksum.vorn", "Vornimax.sig",
+    "hda1.tgz",        "indexdb.txz",  "vornhdpack_img.txz",    "checksum.vorn", "Vornimax.sig",
     "updater_manutil", "createvolume", "SkipCheckPackingMatch", "RedBoot.msys",  "configupdate",
 };
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "platform/sys.h"
@@ -41,6 +42,41 @@ bool IsVersionFile(const std::string& path) {
 
 std::string JoinPath(const char* dir, const char* name) { return std::string(dir) + "/" + name; }
 
+// One key of a VERSION file. A field without a failure text may be absent;
+// only a read error is logged for it.
+struct Field {
+  const char* key;
+  char* buf;
+  int size;
+  const char* failure;
+};
+
+// Reads the fields in order; the first missing one is logged (with " in
+// PATH" when inPath) and ends the read.
+bool ReadFields(const std::string& path, const Field* fields, size_t count, const char* optional,
+                bool inPath) {
+  auto log = [&](const char* text) {
+    std::string line = inPath ? std::string(text) + " in " + path : std::string(text);
+    UPDT_LOG(kSrc, "%s", line.c_str());
+  };
+  for (size_t i = 0; i < count; ++i) {
+    const Field& f = fields[i];
+    if (f.failure == nullptr) {
+      f.buf[0] = '\0';
+      if (VLIBCFileGetKeyValue(path.c_str(), f.key, f.buf, f.size, 0) < 0) {
+        log(optional);
+        f.buf[0] = '\0';
+      }
+      continue;
+    }
+    if (!ReadValue(path, f.key, f.buf, f.size)) {
+      log(f.failure);
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int UPDTSysVersionGet(const char* root, UPDTSysVersion* sys, int* err) {
@@ -59,28 +95,14 @@ int UPDTSysVersionGet(const char* root, UPDTSysVersion* sys, int* err) {
     return -1;
   }
   if (!ReadValue(conf, "os_name", osName, sizeof osName)) CopyField(osName, sizeof osName, "VXM");
-  if (!ReadValue(version, "majorversion", major, sizeof major)) {
-    UPDT_LOG(kSrc, "fail to read major version in %s", version.c_str());
-    *err = UPDT_ERR_SYS_VERSION;
-    return -1;
-  }
-  if (!ReadValue(version, "minorversion", minor, sizeof minor)) {
-    UPDT_LOG(kSrc, "fail to read minor version in %s", version.c_str());
-    *err = UPDT_ERR_SYS_VERSION;
-    return -1;
-  }
-  if (!ReadValue(version, "buildphase", phase, sizeof phase)) {
-    UPDT_LOG(kSrc, "fail to read buildphase in %s", version.c_str());
-    *err = UPDT_ERR_SYS_VERSION;
-    return -1;
-  }
-  product[0] = '\0';
-  if (VLIBCFileGetKeyValue(version.c_str(), "productversion", product, sizeof product, 0) < 0) {
-    UPDT_LOG(kSrc, "fail to read porduct version in %s", version.c_str());
-    product[0] = '\0';
-  }
-  if (!ReadValue(version, "buildnumber", build, sizeof build)) {
-    UPDT_LOG(kSrc, "fail to read buildnumber in %s", version.c_str());
+  const Field fields[] = {
+      {"majorversion", major, sizeof major, "fail to read major version"},
+      {"minorversion", minor, sizeof minor, "fail to read minor version"},
+      {"buildphase", phase, sizeof phase, "fail to read buildphase"},
+      {"productversion", product, sizeof product, nullptr},
+      {"buildnumber", build, sizeof build, "fail to read buildnumber"},
+  };
+  if (!ReadFields(version, fields, std::size(fields), "fail to read porduct version", true)) {
     *err = UPDT_ERR_SYS_VERSION;
     return -1;
   }
@@ -119,12 +141,6 @@ int UPDTPatchVersionGet(const char* dir, UPDTPatchVersion* patch, int* err) {
     *err = UPDT_ERR_PATCH_UNIQUE;
     return -1;
   }
-  struct Field {
-    const char* key;
-    char* buf;
-    int size;
-    const char* failure;
-  };
   const Field fields[] = {
       {"majorversion", major, sizeof major, "Fail to read new major version"},
       {"minorversion", minor, sizeof minor, "Fail to read new minor version"},
@@ -136,21 +152,9 @@ int UPDTPatchVersionGet(const char* dir, UPDTPatchVersion* patch, int* err) {
       {"indexdbextractsize", sizes[2], sizeof sizes[2], "Fail to get indexdb size"},
       {"vornhdpackimgextractsize", sizes[3], sizeof sizes[3], "Fail to get vornhdpack size"},
   };
-  for (const Field& f : fields) {
-    if (f.failure == nullptr) {
-      // The product version may be absent; only a read error is worth a line.
-      f.buf[0] = '\0';
-      if (VLIBCFileGetKeyValue(path.c_str(), f.key, f.buf, f.size, 0) < 0) {
-        UPDT_LOG(kSrc, "Fail to read new product version");
-        f.buf[0] = '\0';
-      }
-      continue;
-    }
-    if (!ReadValue(path, f.key, f.buf, f.size)) {
-      UPDT_LOG(kSrc, "%s", f.failure);
-      *err = UPDT_ERR_PATCH_VERSION;
-      return -1;
-    }
+  if (!ReadFields(path, fields, std::size(fields), "Fail to read new product version", false)) {
+    *err = UPDT_ERR_PATCH_VERSION;
+    return -1;
   }
   CopyField(patch->unique, sizeof patch->unique, unique);
   CopyField(patch->productversion, sizeof patch->productversion, product);

@@ -23,6 +23,20 @@ int SemOp(int semid, short delta) {
   return rc;
 }
 
+// Takes (-1) or gives back (+1) the lock; logs what failed.
+bool LockOp(short delta) {
+  int semid = -1;
+  if (!VORNBootSemGet(&semid)) {
+    Syslog(LOG_ERR, "VORNBootSemGet fail\n");
+    return false;
+  }
+  if (SemOp(semid, delta) != 0) {
+    Syslog(LOG_ERR, "semop fail semid %d errno %d\n", semid, errno);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int VORNBootSemGet(int* semid) {
@@ -41,28 +55,10 @@ int VORNBootSemGet(int* semid) {
   return 1;
 }
 
-int VORNBootSemPost(void) {
-  int semid = -1;
-  if (!VORNBootSemGet(&semid)) {
-    Syslog(LOG_ERR, "VORNBootSemGet fail\n");
-    return 0;
-  }
-  if (SemOp(semid, 1) != 0) {
-    Syslog(LOG_ERR, "semop fail semid %d errno %d\n", semid, errno);
-    return 0;
-  }
-  return 1;
-}
+int VORNBootSemPost(void) { return LockOp(1) ? 1 : 0; }
 
 int VORNBootWait(void) {
-  int semid = -1;
-  if (!VORNBootSemGet(&semid)) {
-    Syslog(LOG_ERR, "VORNBootSemGet fail\n");
-    Syslog(LOG_ERR, "Wait fail");
-    return 0;
-  }
-  if (SemOp(semid, -1) != 0) {
-    Syslog(LOG_ERR, "semop fail semid %d errno %d\n", semid, errno);
+  if (!LockOp(-1)) {
     Syslog(LOG_ERR, "Wait fail");
     return 0;
   }

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "boot/mtd.h"
+#include "boot/mtd_internal.h"
 #include "platform/log.h"
 #include "platform/sys.h"
-#include "platform/unique_fd.h"
 
 using vxm::log::Syslog;
 
@@ -16,12 +16,8 @@ int VORNMTDModifyFISEntry(const char* path, const VORNMTDFISEntry* entry) {
     Syslog(LOG_ERR, "%s(%d): parameter error", __func__, __LINE__);
     return -1;
   }
-  vxm::UniqueFd fd(vxm::sys::open(path, O_RDWR | O_CLOEXEC));
-  if (fd.get() < 0) {
-    Syslog(LOG_ERR, "%s(%d): fail to open mtd device %s, errno = %d", __func__, __LINE__, path,
-           errno);
-    return -1;
-  }
+  vxm::UniqueFd fd = vxm::boot::OpenDevice(path, O_RDWR, __func__);
+  if (fd.get() < 0) return -1;
   VORNMTDFISEntry copy = *entry;  // the driver's argument is not const
   if (vxm::sys::ioctl(fd.get(), vxm::flash::kSetFisEntry, &copy) != 0) {
     Syslog(LOG_ERR, "%s: Failed to set the mtd info of %s by ioctl, errno = %d\n", __func__, path,

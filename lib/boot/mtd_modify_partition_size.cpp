@@ -4,9 +4,9 @@
 #include <cerrno>
 
 #include "boot/mtd.h"
+#include "boot/mtd_internal.h"
 #include "platform/log.h"
 #include "platform/sys.h"
-#include "platform/unique_fd.h"
 
 using vxm::log::Syslog;
 
@@ -15,12 +15,8 @@ int VORNMTDModifyPartitionSize(const char* path, uint32_t address, uint32_t size
     Syslog(LOG_ERR, "%s(%d): parameter error", __func__, __LINE__);
     return -1;
   }
-  vxm::UniqueFd fd(vxm::sys::open(path, O_RDWR | O_CLOEXEC));
-  if (fd.get() < 0) {
-    Syslog(LOG_ERR, "%s(%d): fail to open mtd device %s, errno = %d", __func__, __LINE__, path,
-           errno);
-    return -1;
-  }
+  vxm::UniqueFd fd = vxm::boot::OpenDevice(path, O_RDWR, __func__);
+  if (fd.get() < 0) return -1;
   vxm::flash::PartitionSizeRecord r{address, size};
   if (vxm::sys::ioctl(fd.get(), vxm::flash::kSetPartitionSize, &r) != 0) {
     Syslog(LOG_ERR, "Failed to set the mtd info of %s by ioctl, errno = %d\n", path, errno);

@@ -12,19 +12,40 @@ using vxm::log::Syslog;
 
 namespace vxm::boot {
 
-UniqueFd OpenForWholeDevice(const char* path, const char* operation, mtd_info_user* info) {
-  UniqueFd fd(sys::open(path, O_RDWR | O_CLOEXEC));
-  if (fd.get() < 0) {
+UniqueFd OpenDevice(const char* path, int flags, const char* operation) {
+  UniqueFd fd(sys::open(path, flags | O_CLOEXEC));
+  if (fd.get() < 0)
     Syslog(LOG_ERR, "%s(%d): fail to open mtd device %s, errno = %d", operation, __LINE__, path,
            errno);
-    return fd;
-  }
+  return fd;
+}
+
+UniqueFd OpenForWholeDevice(const char* path, const char* operation, mtd_info_user* info) {
+  UniqueFd fd = OpenDevice(path, O_RDWR, operation);
+  if (fd.get() < 0) return fd;
   if (sys::ioctl(fd.get(), MEMGETINFO, info) != 0) {
     Syslog(LOG_ERR, "%s(%d): Could not get MTD device info for %s, errno = %d", operation, __LINE__,
            path, errno);
     return UniqueFd();
   }
   return fd;
+}
+
+int WholeDeviceRequest(const char* path, unsigned long request, const char* operation,
+                       const char* failure) {
+  if (!path) {
+    Syslog(LOG_ERR, "%s(%d): parameter error", operation, __LINE__);
+    return -1;
+  }
+  mtd_info_user info{};
+  UniqueFd fd = OpenForWholeDevice(path, operation, &info);
+  if (fd.get() < 0) return -1;
+  erase_info_user e{0, info.size};
+  if (sys::ioctl(fd.get(), request, &e) != 0) {
+    Syslog(LOG_ERR, failure, path, errno);
+    return -1;
+  }
+  return 0;
 }
 
 }  // namespace vxm::boot

@@ -20,6 +20,7 @@ void MakeMachine(const vxm::test::TestRoot& root, const MachineOptions& opt) {
   root.Write("/etc.defaults/vorninfo.conf", FixtureText("etc.defaults/vorninfo.conf"));
   if (opt.emmc) SetKey(root, "/etc.defaults/vorninfo.conf", "support_emmc_boot", "yes");
   root.Write("/proc/mounts", FixtureText("mounts"));
+  root.Write("/proc/sys/kernel/vorn_dyn_module", FixtureText("kernel/vorn_dyn_module"));
   if (opt.initrd) root.Mkdir("/initrd");
   root.Write(std::string(kPatchDir) + "/VERSION", FixtureText("patch/VERSION"));
   if (opt.noflash) root.Write(std::string(kPatchDir) + "/noflashupdate", "");
