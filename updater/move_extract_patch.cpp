@@ -208,23 +208,26 @@ bool ChecksumInFolder(const std::string& dir, const std::string& name, const std
 }
 
 bool WriteChecksum(const std::string& archive) {
-  const std::string cwd = vxm::sys::getcwd();
-  if (cwd.empty()) {
+  // Held open, so that the way back does not depend on the name.
+  const int back = vxm::sys::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (back < 0) {
     UPDT_LOG(kSrc, "Failed to getcwd [%m]");
     return false;
   }
   const size_t slash = archive.rfind('/');
   const std::string dir = slash == 0 ? "/" : archive.substr(0, slash);
   const std::string name = archive.substr(slash + 1);
+  bool ok = false;
   if (vxm::sys::chdir(dir.c_str()) != 0) {
     UPDT_LOG(kSrc, "Failed to chdir [%m]");
-    return false;
+  } else {
+    ok = ChecksumInFolder(dir, name, archive);
+    if (::fchdir(back) != 0) {
+      UPDT_LOG(kSrc, "Failed to chdir back to %s [%m]", vxm::sys::getcwd().c_str());
+      ok = false;
+    }
   }
-  bool ok = ChecksumInFolder(dir, name, archive);
-  if (vxm::sys::chdir(cwd.c_str()) != 0) {
-    UPDT_LOG(kSrc, "Failed to chdir back to %s [%m]", cwd.c_str());
-    ok = false;
-  }
+  ::close(back);
   if (ok) UPDT_LOG(kSrc, "checksum of %s is written", archive.c_str());
   return ok;
 }

@@ -67,6 +67,10 @@ std::string TestRoot::Host(std::string_view p) const {
 void TestRoot::Write(std::string_view p, std::string_view content, mode_t mode) const {
   std::string h = Host(p);
   fs::create_directories(fs::path(h).parent_path());
+  // A tool linked with LinkTool points at the host's own binary: replace the
+  // link, never write through it.
+  std::error_code ec;
+  if (fs::is_symlink(fs::symlink_status(h, ec))) fs::remove(h, ec);
   {
     std::ofstream out(h, std::ios::binary | std::ios::trunc);
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
