@@ -10,11 +10,11 @@
 #include "boot/flash_internal.h"
 #include "boot/flash_patch_info.h"
 #include "boot/mtd.h"
-#include "boot/updater_calls.h"
 #include "platform/log.h"
 #include "platform/root.h"
 #include "platform/sys.h"
 #include "platform/unique_fd.h"
+#include "updater/updt_cmd.h"
 #include "updater/updt_log.h"
 #include "vlibc/proc.h"
 
@@ -85,13 +85,13 @@ Verdict CompareBootLoader(const std::string& image, uint64_t length) {
   int rc = VLIBCExecl("/bin/cp", VLIBC_FORK_TOOL, vxm::ChildArg(image).c_str(),
                       vxm::ChildArg(kImageBuffer).c_str(), nullptr);
   if (rc != 0) {
-    UPDT_LOG(kSrcUpdater, "fail to copy Image (%s) to a temp file. WEXITSTATUS()=%d", image.c_str(),
+    UPDT_LOG(kSrcUtil, "fail to copy Image (%s) to a temp file. WEXITSTATUS()=%d", image.c_str(),
              rc);
     return Verdict::kDiffers;
   }
   vxm::UniqueFd fd(vxm::sys::open(kImageBuffer, O_WRONLY | O_APPEND | O_CLOEXEC));
   if (fd.get() < 0) {
-    UPDT_LOG(kSrcUpdater, "fail to open %s", kImageBuffer);
+    UPDT_LOG(kSrcUtil, "fail to open %s", kImageBuffer);
     return Verdict::kUnknown;
   }
   char* end = nullptr;
@@ -123,15 +123,15 @@ uint64_t FillRow(UPDTPatchInfo& row, const void* fis, int idx) {
       case Verdict::kDiffers:
         break;
       case Verdict::kSame:
-        UPDT_LOG(kSrcUpdater,
+        UPDT_LOG(kSrcUtil,
                  "Skipping %s due to the checksum matches the given MTD or one of white list "
                  "checksums",
                  row.file);
         FillUnchanged(row, fis, idx);
         return 0;
       case Verdict::kUnknown:
-        UPDT_LOG(kSrcUpdater, "Skipping %s: cannot compare it with %s, flash left unchanged",
-                 row.file, kBootLoaderDevice);
+        UPDT_LOG(kSrcUtil, "Skipping %s: cannot compare it with %s, flash left unchanged", row.file,
+                 kBootLoaderDevice);
         FillUnchanged(row, fis, idx);
         return 0;
     }

@@ -133,6 +133,10 @@ TEST_F(Flash, WriteCanOnlyClearBits) {
   ASSERT_EQ(WriteAt(kE, "B"), 1);  // 'A' & 'B' = '@'
   EXPECT_EQ(Bytes()[kE], '@');
   EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), kE + 1);
+  // A writer that holds the device write-only gets the same rule.
+  ASSERT_GE(Open(O_WRONLY), 0);
+  ASSERT_EQ(WriteAt(kE + 1, "B"), 1);
+  EXPECT_EQ(Bytes()[kE + 1], '@');
 }
 
 TEST_F(Flash, WriteStopsAtTheEndOfTheDevice) {

@@ -37,6 +37,9 @@ void SetFlashKey(const TestRoot& root, std::string_view device, std::string_view
 // The flash template's partitions in order, with their devices.
 inline constexpr const char* kTemplateParts[6] = {"RedBoot", "zImage",         "rd.gz",
                                                   "vendor",  "RedBoot Config", "FIS directory"};
+// The images of the template's partitions in the patch.
+inline constexpr const char* kTemplateFiles[6] = {
+    "RedBoot.msys", "zImage", "rd.bin", "vendor", "RedBoot Config", "FIS directory"};
 std::string TemplateDevice(size_t index);  // "/dev/mtd<index>"
 
 // Records of the six template partitions laid out from address 0 one after
