@@ -9,6 +9,7 @@
 
 #include "platform/root.h"
 #include "platform/sys.h"
+#include "platform/unique_fd.h"
 #include "updater/boot/boot_files.h"
 #include "updater/boot/boot_util.h"
 #include "updater/recovery.h"
@@ -59,36 +60,29 @@ bool ChecksumLines(const char* name, const char* asName, std::string* out) {
 }
 
 // The scratch list is made afresh, so nothing planted under its name is
-// followed or written through.
+// followed or written through. Its mode is the one the list gets on the
+// boot partition.
 class ScratchList {
  public:
-  ~ScratchList() {
-    if (fd_ >= 0) ::close(fd_);
-  }
   bool created() const { return created_; }
   bool Append(const std::string& text) {
     if (!created_) {
-      fd_ = vxm::sys::open(kScratchList, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-      if (fd_ < 0) return false;
+      fd_ = vxm::UniqueFd(
+          vxm::sys::open(kScratchList, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+      if (fd_.get() < 0) return false;
       created_ = true;
     }
-    size_t done = 0;
-    while (done < text.size()) {
-      ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
-      if (n < 0 && errno == EINTR) continue;
+    for (size_t done = 0; done < text.size();) {
+      ssize_t n = VLIBCProcWrite(fd_.get(), text.data() + done, text.size() - done);
       if (n <= 0) return false;
       done += static_cast<size_t>(n);
     }
     return true;
   }
-  bool Close() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd < 0 || ::close(fd) == 0;
-  }
+  bool Close() { return fd_.get() < 0 || ::close(fd_.release()) == 0; }
 
  private:
-  int fd_ = -1;
+  vxm::UniqueFd fd_;
   bool created_ = false;
 };
 
@@ -100,11 +94,11 @@ int UPDTPatchFilesInstall(const UPDTPatchInfo* rows, int count, int keepList) {
   int err = 0;
   if (UPDTSysVersionGet("/", &sys, &err) != 0) {
     UPDT_BOOT_LOG("Failed to get sys (/) info");
-    return err;
+    return err ? err : -1;  // a failure never reads as success
   }
   if (UPDTPatchVersionGet(gszPatchDir, &patch, &err) != 0) {
     UPDT_BOOT_LOG("Failed to get patch (%s) info", gszPatchDir);
-    return err;
+    return err ? err : -1;
   }
 
   vxm::sys::unlink(kScratchList);
