@@ -178,31 +178,44 @@ TEST_F(BootFiles, InstallWithoutVendorLeavesItsLineOut) {
 }
 
 TEST_F(BootFiles, InstallFailures) {
+  enum Damage { kNone, kRamdiskLine, kPatchVersion };
   struct Case {
     const char* name;
     std::vector<int> need;  // fneedupdate per row
-    bool dropRamdiskLine;
+    Damage damage;
+    int rc;
     const char* logged;
   };
   const Case cases[] = {
       {"nothing to install",
        {0, 0, 0},
-       false,
+       kNone,
+       -1,
        "Cmd [/bin/cp -f /tmp/checksum.vorn.tmp /tmp/bootmnt/checksum.vorn] fail, ret = -1"},
       {"no line for the ramdisk",
        {1, 1, 1},
-       true,
+       kRamdiskLine,
+       -1,
        "Fail to get checksum. [/bin/grep -i rd.bin checksum.vorn >> /tmp/checksum.vorn.tmp]"},
+      // The reader's own code comes back.
+      {"unreadable patch version",
+       {1, 1, 1},
+       kPatchVersion,
+       7,
+       "Failed to get patch (/volume1/upd@te) info"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Patch({"zImage", "rd.bin", "vendor"});
-    if (c.dropRamdiskLine) DropLine("rd.bin");
+    if (c.damage == kRamdiskLine) DropLine("rd.bin");
+    std::string version = root_.Read(std::string(kPatch) + "/VERSION");
+    if (c.damage == kPatchVersion) root_.Write(std::string(kPatch) + "/VERSION", "unique=\"x\"\n");
     auto rows = Template();
     for (size_t i = 0; i < rows.size(); ++i) rows[i].fneedupdate = c.need[i];
-    EXPECT_EQ(UPDTPatchFilesInstall(rows.data(), 3, 0), -1);
+    EXPECT_EQ(UPDTPatchFilesInstall(rows.data(), 3, 0), c.rc);
     EXPECT_TRUE(Contains(root_.SyslogLines(), c.logged));
     EXPECT_EQ(root_.Read("/tmp/bootmnt/checksum.vorn"), "old list\n");
+    root_.Write(std::string(kPatch) + "/VERSION", version);
   }
 }
 
