@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "boot/mtd.h"
 #include "boot/patch_info.h"
 #include "support/cksum.h"
 #include "support/flash.h"
@@ -354,6 +355,33 @@ TEST(BootDevice, BootLoaderScript) {
       EXPECT_EQ(m.root().Read("/.emu/uboot_args"), c.group ? "-g\n" : "\n");
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The updater binary on a machine with a raw flash, in a group update (no
+// analysis, no flash backup): the patch's kernel lands in its partition and
+// its FIS entry follows.
+TEST(BootDeviceRun, RawFlashGroupUpdateFromStartToOutcome) {
+  TestRoot root;
+  updt_test::MakeMachine(root, {true, false, false});
+  for (const char* tool : {"/bin/mkdir", "/bin/dd"}) root.LinkTool(tool);
+  auto records = vxm::test::TemplateRecords(0x10000, {2, 8, 8, 1, 1, 1},
+                                            {0x18000, 0x50000, 0x40000, 0x100, 0x1000, 0x600});
+  vxm::test::MakeTemplateFlash(root, 0x10000, records);
+  std::string image(0x60123, 'K');
+  root.Write(std::string(kPatchDir) + "/zImage", image);
+
+  vxm::test::UpdaterRun run = vxm::test::RunUpdater(root, {"-g"});
+  EXPECT_EQ(run.rc, 0) << run.err;
+  image.resize(records[1].size, '\xFF');
+  EXPECT_TRUE(root.Read("/dev/mtd1") == image);
+  std::string dir = root.Read("/dev/mtd5");
+  EXPECT_EQ(VORNFISRecordDataLength(dir.data(), 1), 0x60123u);
+  EXPECT_TRUE(Contains(root.SyslogLines(), "==== Finish flash update ===="));
+  EXPECT_EQ(root.Read("/tmp/update.progress").substr(0, 4), "R:0:");
 }
 
 }  // namespace
