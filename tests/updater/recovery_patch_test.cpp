@@ -11,7 +11,7 @@
 
 #include "platform/sys.h"
 #include "support/root.h"
-#include "updater/mount_stubs.h"
+#include "updater/staging_fixture.h"
 #include "updater/recovery.h"
 #include "updater/sys_patch.h"
 #include "updater/updater.h"

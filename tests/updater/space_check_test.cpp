@@ -12,25 +12,16 @@
 
 #include "support/root.h"
 #include "updater/machine.h"
-#include "updater/mount_stubs.h"
 #include "updater/partition.h"
+#include "updater/staging_fixture.h"
 #include "updater/updater.h"
 #include "vlibc/conf.h"
 
 namespace {
 
+using updt_test::StubSfdisk;
 using vxm::test::Contains;
 using vxm::test::TestRoot;
-
-// sfdisk answering "-N<p>" with one row per known partition: start, size.
-void StubSfdisk(const TestRoot& root, const std::map<int, std::pair<uint64_t, int64_t>>& parts) {
-  std::string script = "case \"$3\" in\n";
-  for (const auto& [p, row] : parts)
-    script += "-N" + std::to_string(p) + ") echo \"/dev/sda" + std::to_string(p) + " " +
-              std::to_string(row.first) + " 0 " + std::to_string(row.second) + " 83\";;\n";
-  script += "esac";
-  root.StubTool("/sbin/sfdisk", {"", 0, script});
-}
 
 void Settings(const TestRoot& root, bool raid, bool ali) {
   root.Write("/etc.defaults/vorninfo.conf", std::string("supportraid=\"") + (raid ? "yes" : "no") +
@@ -173,9 +164,7 @@ TEST(CheckPackageSize, RunningSystemChecks) {
     const char* line;
     const char* message;
   };
-  const char* kSysMsg =
-      "extramsg=\"System volume is insufficient to extract upgrade patch, please backup all "
-      "files and restore to factory default.\"\n";
+  const char* kSysMsg = updt_test::kSystemVolumeMessage;
   const Case cases[] = {
       {"all good", [](const TestRoot&) {}, 0, nullptr, ""},
       {"unique differs in case only",

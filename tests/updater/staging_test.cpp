@@ -12,7 +12,7 @@
 
 #include "support/cksum.h"
 #include "support/root.h"
-#include "updater/mount_stubs.h"
+#include "updater/staging_fixture.h"
 #include "updater/updater.h"
 #include "updater/updater_globals.h"
 #include "updater/updt_cmd.h"

@@ -13,13 +13,14 @@
 #include "support/cksum.h"
 #include "support/root.h"
 #include "updater/machine.h"
-#include "updater/mount_stubs.h"
+#include "updater/staging_fixture.h"
 #include "vlibc/cksum.h"
 
 namespace {
 
 using updt_test::HasLine;
 using updt_test::kPatchDir;
+using updt_test::ProgressPipe;
 using vxm::test::RunUpdater;
 using vxm::test::TestRoot;
 
@@ -30,37 +31,13 @@ constexpr long long kDecompressNeedKB = 622000 + 10240;
 
 std::string InPatch(const std::string& name) { return std::string(kPatchDir) + "/" + name; }
 
-// Reads every record the run writes: the progress file is a pipe.
-class ProgressPipe {
- public:
-  explicit ProgressPipe(const TestRoot& root) {
-    std::string path = root.Host("/tmp/update.progress");
-    if (::mkfifo(path.c_str(), 0644) == 0) fd_ = ::open(path.c_str(), O_RDWR | O_NONBLOCK);
-  }
-  ~ProgressPipe() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  std::string Records() {
-    std::string all;
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(fd_, buf, sizeof buf)) > 0) all.append(buf, static_cast<size_t>(n));
-    return all;
-  }
-
- private:
-  int fd_ = -1;
-};
-
 // The sample machine with a system partition that takes the patch, a
 // patch with its system archive and side archives, and the tools.
 struct Machine {
   TestRoot root;
   explicit Machine(long long volumeFreeKB = 4 << 20) {
     updt_test::MakeMachine(root);
-    root.StubTool("/sbin/sfdisk", {"", 0,
-                                   "case \"$3\" in -N1) echo '/dev/sda1 2048 0 4980480 83';; "
-                                   "-N3) echo '/dev/sda3 100 0 1 83';; esac"});
+    updt_test::StubSfdisk(root, {{1, {2048, 4980480}}, {3, {100, 1}}});
     for (const char* t : {"/bin/mv", "/bin/mkdir", "/usr/bin/xz"}) root.LinkTool(t);
     vxm::test::StubCksum(root);
     updt_test::StubMountTools(root);
@@ -155,16 +132,12 @@ TEST(StagingUpdate, FailureAtEachStep) {
     const char* line;
     const char* message;
   };
-  const char* kSysMsg =
-      "extramsg=\"System volume is insufficient to extract upgrade patch, please backup all "
-      "files and restore to factory default.\"\n";
+  const char* kSysMsg = updt_test::kSystemVolumeMessage;
   const Case cases[] = {
       {"system volume too small",
        {"-v", "/volume1"},
        [](const TestRoot& r) {
-         r.StubTool("/sbin/sfdisk", {"", 0,
-                                     "case \"$3\" in -N1) echo '/dev/sda1 2048 0 844479 83';; "
-                                     "-N3) echo '/dev/sda3 100 0 1 83';; esac"});
+         updt_test::StubSfdisk(r, {{1, {2048, 844479}}, {3, {100, 1}}});
        },
        16,
        "A:-16:      ",

@@ -10,11 +10,13 @@
 
 #include "support/root.h"
 #include "updater/machine.h"
+#include "updater/staging_fixture.h"
 
 namespace {
 
 using updt_test::HasLine;
 using updt_test::kPatchDir;
+using updt_test::ProgressPipe;
 using vxm::test::RunUpdater;
 using vxm::test::TestRoot;
 
@@ -22,28 +24,6 @@ const char* const kSuccess =
     "Congratulations!! The update has been completed!! Do configupdate when next bootup.";
 
 std::string InPatch(const std::string& name) { return std::string(kPatchDir) + "/" + name; }
-
-// Every record the run writes: the progress file is a pipe here.
-class ProgressPipe {
- public:
-  explicit ProgressPipe(const TestRoot& root) {
-    std::string path = root.Host("/tmp/update.progress");
-    if (::mkfifo(path.c_str(), 0644) == 0) fd_ = ::open(path.c_str(), O_RDWR | O_NONBLOCK);
-  }
-  ~ProgressPipe() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  std::string Records() {
-    std::string all;
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(fd_, buf, sizeof buf)) > 0) all.append(buf, static_cast<size_t>(n));
-    return all;
-  }
-
- private:
-  int fd_ = -1;
-};
 
 TEST(Update, GroupUpdateFromStartToOutcome) {
   struct Case {
