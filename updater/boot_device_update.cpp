@@ -1,21 +1,20 @@
-#include "updater/boot_device.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <new>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "boot/boot_lock.h"
 #include "boot/flash_patch_info.h"
 #include "boot/mtd.h"
+#include "boot/patch_info.h"
 #include "platform/root.h"
 #include "platform/sys.h"
 #include "updater/boot/boot_files.h"
-#include "boot/patch_info.h"
 #include "updater/boot/flash_update.h"
+#include "updater/boot_device.h"
 #include "updater/progress.h"
 #include "updater/run.h"
 #include "updater/staging.h"
@@ -45,9 +44,8 @@ const UPDTPatchInfo kFlashTemplate[] = {
     {"FIS directory", "FIS directory", 0, 0, 0, 0, 0, 0, 1},
 };
 const UPDTPartitionDevice kDeviceTemplate[] = {
-    {"RedBoot", "/dev/mtd0"},        {"zImage", "/dev/mtd1"},
-    {"rd.gz", "/dev/mtd2"},          {"vendor", "/dev/mtd3"},
-    {"RedBoot Config", "/dev/mtd4"}, {"FIS directory", "/dev/mtd5"},
+    {"RedBoot", "/dev/mtd0"}, {"zImage", "/dev/mtd1"},         {"rd.gz", "/dev/mtd2"},
+    {"vendor", "/dev/mtd3"},  {"RedBoot Config", "/dev/mtd4"}, {"FIS directory", "/dev/mtd5"},
 };
 
 }  // namespace
@@ -203,7 +201,8 @@ UPDTPhaseEnd EmmcLayout(UPDTRun& run) {
     return Fail(run, 16);
   }
   UPDTProgressWrite('P', 40);
-  if (VORNBootVerifyPatch(kBootMountPoint) != 0) {
+  // A kept list still describes the old files: there is nothing to verify.
+  if (!run.smallUpdate && VORNBootVerifyPatch(kBootMountPoint) != 0) {
     LOG("failed to verify images");
     if (!gblGroupUpdate) UPDTBootFilesRestore(rows, n);
     UPDTUmount(kBootMountPoint);

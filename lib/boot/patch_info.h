@@ -11,10 +11,10 @@ struct UPDTPatchInfo {
   const char* part;
   // The image's name in the patch directory.
   const char* file;
-  uint32_t start;    // flash address (flash rows)
-  uint32_t datalen;  // bytes of data: allocated size of a boot file, image length on flash
-  uint32_t size;     // partition size in bytes (flash rows)
-  int32_t balance;   // spare erase blocks (flash rows)
+  uint32_t start;        // flash address (flash rows)
+  uint32_t datalen;      // bytes of data: allocated size of a boot file, image length on flash
+  uint32_t size;         // partition size in bytes (flash rows)
+  int32_t balance;       // spare erase blocks (flash rows)
   int32_t nblockchange;  // erase blocks gained (+) or lent (-) by the adjustment
   int32_t fneedupdate;   // 1: the row is to be written
   int32_t frequired;     // 1: the patch must carry the file

@@ -12,6 +12,7 @@
 #include "platform/sys.h"
 #include "support/cksum.h"
 #include "support/root.h"
+#include "updater/machine.h"
 #include "updater/updater_globals.h"
 
 namespace {
@@ -81,7 +82,8 @@ class BootFiles : public ::testing::Test {
 
   // The patch with the given files and a checksum list naming them all.
   void Patch(const std::vector<std::string>& files, const std::string& extraLines = "") {
-    for (const auto& f : files) root_.Write(std::string(kPatch) + "/" + f, "new " + f + " contents");
+    for (const auto& f : files)
+      root_.Write(std::string(kPatch) + "/" + f, "new " + f + " contents");
     vxm::test::WriteChecksumList(root_, kPatch, files);
     root_.Write(std::string(kPatch) + "/checksum.vorn",
                 extraLines + root_.Read(std::string(kPatch) + "/checksum.vorn"));
@@ -116,7 +118,8 @@ TEST_F(BootFiles, PresenceCheck) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const char* f : {"zImage", "rd.bin", "vendor"}) root_.Remove(std::string(kPatch) + "/" + f);
+    for (const char* f : {"zImage", "rd.bin", "vendor"})
+      root_.Remove(std::string(kPatch) + "/" + f);
     Patch(c.files);
     if (!c.vendorOnBoot) root_.Remove("/tmp/bootmnt/vendor");
     auto rows = Template();
@@ -175,27 +178,44 @@ TEST_F(BootFiles, InstallWithoutVendorLeavesItsLineOut) {
 }
 
 TEST_F(BootFiles, InstallFailures) {
+  enum Damage { kNone, kRamdiskLine, kPatchVersion };
   struct Case {
     const char* name;
     std::vector<int> need;  // fneedupdate per row
-    bool dropRamdiskLine;
+    Damage damage;
+    int rc;
     const char* logged;
   };
   const Case cases[] = {
-      {"nothing to install", {0, 0, 0}, false,
+      {"nothing to install",
+       {0, 0, 0},
+       kNone,
+       -1,
        "Cmd [/bin/cp -f /tmp/checksum.vorn.tmp /tmp/bootmnt/checksum.vorn] fail, ret = -1"},
-      {"no line for the ramdisk", {1, 1, 1}, true,
+      {"no line for the ramdisk",
+       {1, 1, 1},
+       kRamdiskLine,
+       -1,
        "Fail to get checksum. [/bin/grep -i rd.bin checksum.vorn >> /tmp/checksum.vorn.tmp]"},
+      // The reader's own code comes back.
+      {"unreadable patch version",
+       {1, 1, 1},
+       kPatchVersion,
+       7,
+       "Failed to get patch (/volume1/upd@te) info"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Patch({"zImage", "rd.bin", "vendor"});
-    if (c.dropRamdiskLine) DropLine("rd.bin");
+    if (c.damage == kRamdiskLine) DropLine("rd.bin");
+    std::string version = root_.Read(std::string(kPatch) + "/VERSION");
+    if (c.damage == kPatchVersion) root_.Write(std::string(kPatch) + "/VERSION", "unique=\"x\"\n");
     auto rows = Template();
     for (size_t i = 0; i < rows.size(); ++i) rows[i].fneedupdate = c.need[i];
-    EXPECT_EQ(UPDTPatchFilesInstall(rows.data(), 3, 0), -1);
+    EXPECT_EQ(UPDTPatchFilesInstall(rows.data(), 3, 0), c.rc);
     EXPECT_TRUE(Contains(root_.SyslogLines(), c.logged));
     EXPECT_EQ(root_.Read("/tmp/bootmnt/checksum.vorn"), "old list\n");
+    root_.Write(std::string(kPatch) + "/VERSION", version);
   }
 }
 
@@ -285,6 +305,27 @@ TEST_F(BootFiles, VerifyFindsAChangedByte) {
   root_.Write("/tmp/bootmnt/vendor", "new vendor contentz");
   EXPECT_EQ(VORNBootVerifyPatch("/tmp/bootmnt"), -1);
   EXPECT_TRUE(Contains(root_.SyslogLines(), "VORNBootVerifyPatch("));
+}
+
+}  // namespace
+
+namespace {
+
+// -a: the recovery copy of the patch under a root, against its own list.
+TEST(RecoveryCheck, GoodAndDamagedFolder) {
+  for (bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "damaged" : "good");
+    TestRoot root;
+    updt_test::MakeMachine(root);
+    vxm::test::StubCksum(root);
+    const std::string folder = "/tmpRoot/.vorn/patch";
+    root.Write(folder + "/zImage", "recovery kernel");
+    root.Write(folder + "/rd.bin", "recovery ramdisk");
+    vxm::test::WriteChecksumList(root, folder, {"zImage", "rd.bin"});
+    if (damaged) root.Write(folder + "/rd.bin", "recovery ramdisK");
+    EXPECT_EQ(updt_test::RunMain({"-a", "/tmpRoot"}), damaged ? -1 : 0);
+    EXPECT_EQ(Contains(root.SyslogLines(), "fail to verify recover patch at " + folder), damaged);
+  }
 }
 
 }  // namespace

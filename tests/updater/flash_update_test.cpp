@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "boot/mtd.h"
+#include "boot/patch_info.h"
 #include "platform/sys.h"
 #include "support/flash.h"
 #include "support/root.h"
-#include "boot/patch_info.h"
 #include "updater/updater_globals.h"
 
 namespace {
@@ -25,7 +25,7 @@ using vxm::test::TestRoot;
 
 constexpr uint32_t E = 0x10000;
 constexpr const char* kPatch = "/volume1/upd@te";
-constexpr const char* kFiles[6] = {"RedBoot.msys", "zImage", "rd.bin",
+constexpr const char* kFiles[6] = {"RedBoot.msys", "zImage",         "rd.bin",
                                    "vendor",       "RedBoot Config", "FIS directory"};
 
 std::string Image(size_t size, unsigned seed) {
@@ -65,8 +65,8 @@ class Flash : public ::testing::Test {
   void Reread() {
     fis_ = root_.Read("/dev/mtd5");
     int length = 0;
-    count_ = VORNMTDGetPartitionInfo("/dev/mtd5", fis_.data(), static_cast<int>(fis_.size()),
-                                     &length);
+    count_ =
+        VORNMTDGetPartitionInfo("/dev/mtd5", fis_.data(), static_cast<int>(fis_.size()), &length);
     ASSERT_EQ(count_, 6);
   }
 
@@ -76,8 +76,15 @@ class Flash : public ::testing::Test {
     gBootFileTableCount = 6;
     for (int i = 0; i < 6; ++i) {
       const FisRecord& r = records_[static_cast<size_t>(i)];
-      gBootFileTable[i] = {vxm::test::kTemplateParts[i], kFiles[i], r.address, r.datalen, r.size,
-                           static_cast<int32_t>(r.size / E - (r.datalen + E - 1) / E), 0, 0, 1};
+      gBootFileTable[i] = {vxm::test::kTemplateParts[i],
+                           kFiles[i],
+                           r.address,
+                           r.datalen,
+                           r.size,
+                           static_cast<int32_t>(r.size / E - (r.datalen + E - 1) / E),
+                           0,
+                           0,
+                           1};
     }
     for (auto [i, size] : images) {
       root_.Write(std::string(kPatch) + "/" + kFiles[i], Image(size, static_cast<unsigned>(i)));
@@ -173,7 +180,8 @@ TEST_F(Flash, VerifyFailureRetriesThenTheRollbackRestoresEverything) {
 
   auto log = root_.SyslogLines();
   for (int k = 0; k < 3; ++k)
-    EXPECT_TRUE(Contains(log, "Try to Erase MTD Partition(/dev/mtd2), [" + std::to_string(k) + "/3]"));
+    EXPECT_TRUE(
+        Contains(log, "Try to Erase MTD Partition(/dev/mtd2), [" + std::to_string(k) + "/3]"));
   EXPECT_FALSE(Contains(log, "Try to Erase MTD Partition(/dev/mtd2), [3/3]"));
   EXPECT_TRUE(Contains(log, "error at offset 0x16384"));
   EXPECT_TRUE(Contains(log, "Try to Update [/dev/mtd2] 3 counts failed ..."));
@@ -209,15 +217,40 @@ TEST_F(Flash, EraseEdges) {
     const char* logged;
   };
   const Case cases[] = {
-      {"erase blocks above the chunk", 0x200000, 0x100000, {}, 0x1000, -1,
+      {"erase blocks above the chunk",
+       0x200000,
+       0x100000,
+       {},
+       0x1000,
+       -1,
        "ERROR!! Erase Size Per Cycle Smaller Than Flash Minimal Erase Size!!"},
-      {"one chunk, then one block", 0x90000, 0x10000, {{"fail_erase_at", "0x80000"}}, 0x1000, 0,
+      {"one chunk, then one block",
+       0x90000,
+       0x10000,
+       {{"fail_erase_at", "0x80000"}},
+       0x1000,
+       0,
        "UPDTDoPatch: VORNMTDErasePartitionRange() 524288 - 589824 fail"},
-      {"a whole chunk", 0x80000, 0x10000, {{"fail_erase_at", "0x70000"}}, 0x1000, 0,
+      {"a whole chunk",
+       0x80000,
+       0x10000,
+       {{"fail_erase_at", "0x70000"}},
+       0x1000,
+       0,
        "UPDTDoPatch: VORNMTDErasePartitionRange() 0 - 524288 fail"},
-      {"nothing marked", 0x80000, 0x10000, {{"locked", "11111111"}}, 0, 0,
+      {"nothing marked",
+       0x80000,
+       0x10000,
+       {{"locked", "11111111"}},
+       0,
+       0,
        "UPDTDoPatch: skip updating [zImage]"},
-      {"an empty image", 0x80000, 0x10000, {}, std::string::npos, -1,
+      {"an empty image",
+       0x80000,
+       0x10000,
+       {},
+       std::string::npos,
+       -1,
        "Try to Update [/dev/mtd1] 3 counts failed ..."},
   };
   for (const auto& c : cases) {

@@ -11,7 +11,8 @@ using updt::boot::Join;
 
 int UPDTBootFilesBackup(const UPDTPatchInfo* rows, int count) {
   const std::string folder = Join(gszVolumePath, kBootBackupFolder);
-  if (VLIBCExecl("/bin/mkdir", VLIBC_FORK_TOOL, "-p", vxm::ChildArg(folder).c_str(), nullptr) != 0) {
+  if (VLIBCExecl("/bin/mkdir", VLIBC_FORK_TOOL, "-p", vxm::ChildArg(folder).c_str(), nullptr) !=
+      0) {
     UPDT_BOOT_LOG("fail to create %s.", kBootBackupFolder);
     return -1;
   }

@@ -1,15 +1,12 @@
 // Shared by the boot-device code of the updater.
 #pragma once
 
-#include <syslog.h>
-
 #include <string>
 
-#include "platform/log.h"
+#include "updater/updt_log.h"
 
-// "%s:%d " with the source file and line, at error level.
-#define UPDT_BOOT_LOG(fmt, ...) \
-  vxm::log::Syslog(LOG_ERR, "%s:%d " fmt, __FILE_NAME__, __LINE__, ##__VA_ARGS__)
+// "%s:%d " with the source name and line, at error level.
+#define UPDT_BOOT_LOG(fmt, ...) UPDT_LOG(kSrcUtil, fmt, ##__VA_ARGS__)
 // "%s(%d): " with the operation's name, as the flash code logs.
 #define UPDT_FLASH_LOG(fmt, ...) \
   vxm::log::Syslog(LOG_ERR, "%s(%d): " fmt, __func__, __LINE__, ##__VA_ARGS__)

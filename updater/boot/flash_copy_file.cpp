@@ -7,28 +7,15 @@
 #include <new>
 
 #include "platform/sys.h"
+#include "platform/unique_fd.h"
 #include "updater/boot/boot_util.h"
 #include "updater/boot/flash_internal.h"
 #include "updater/boot/flash_update.h"
 
 namespace {
 
-#define FLASH_FILE_LOG(fmt, ...)                                                                \
-  vxm::log::Syslog(LOG_ERR, "%s:%d(%s) " fmt, __FILE_NAME__, __LINE__, __func__, ##__VA_ARGS__)
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
+#define FLASH_FILE_LOG(fmt, ...) \
+  vxm::log::Syslog(LOG_ERR, "%s:%d(%s) " fmt, kSrcUtil, __LINE__, __func__, ##__VA_ARGS__)
 
 ssize_t ReadSome(int fd, char* buf, size_t n) {
   ssize_t r;
@@ -72,8 +59,9 @@ int Open(const char* path, int flags) {
 
 std::unique_ptr<char[]> Block(int64_t size) {
   std::unique_ptr<char[]> p(new (std::nothrow) char[static_cast<size_t>(size)]);
-  if (!p) FLASH_FILE_LOG("malloc [%zd] fail: (%d) %s.", static_cast<ssize_t>(size), ENOMEM,
-                         strerror(ENOMEM));
+  if (!p)
+    FLASH_FILE_LOG("malloc [%zd] fail: (%d) %s.", static_cast<ssize_t>(size), ENOMEM,
+                   strerror(ENOMEM));
   return p;
 }
 
@@ -87,9 +75,9 @@ void ShortLog(const char* path, int64_t done, int64_t length) {
 
 int UPDTCopyFile(const char* source, const char* destination, int64_t length, int64_t blockSize) {
   if (BadArgs(source, destination, length, blockSize)) return -1;
-  Fd in(Open(source, O_RDONLY));
+  vxm::UniqueFd in(Open(source, O_RDONLY));
   if (in.get() < 0) return -1;
-  Fd out(Open(destination, O_WRONLY));
+  vxm::UniqueFd out(Open(destination, O_WRONLY));
   if (out.get() < 0) return -1;
   auto block = Block(blockSize);
   if (!block) return -1;
@@ -115,9 +103,9 @@ int UPDTCopyFile(const char* source, const char* destination, int64_t length, in
 
 int UPDTVerifyFile(const char* image, const char* device, int64_t length, int64_t blockSize) {
   if (BadArgs(image, device, length, blockSize)) return -1;
-  Fd img(Open(image, O_RDONLY));
+  vxm::UniqueFd img(Open(image, O_RDONLY));
   if (img.get() < 0) return -1;
-  Fd dev(Open(device, O_RDONLY));
+  vxm::UniqueFd dev(Open(device, O_RDONLY));
   if (dev.get() < 0) return -1;
   auto want = Block(blockSize);
   if (!want) return -1;

@@ -21,7 +21,7 @@ constexpr int kAttempts = 3;
 constexpr const char* kOp = "UPDTDoPatch";
 
 #define FLASH_STEP_LOG(fmt, ...) \
-  vxm::log::Syslog(LOG_ERR, "%s:%d(%s) " fmt, __FILE_NAME__, __LINE__, kOp, ##__VA_ARGS__)
+  vxm::log::Syslog(LOG_ERR, "%s:%d(%s) " fmt, kSrcUtil, __LINE__, kOp, ##__VA_ARGS__)
 
 enum class Attempt { kDone, kRetry, kGiveUp, kAbort };
 
@@ -34,7 +34,7 @@ void EraseRange(int fd, const char* device, uint32_t offset, uint32_t length, ui
 }
 
 // One erase, write and read-back of a partition.
-Attempt WritePartition(const UPDTPatchInfo& row, const char* device, size_t attempt,
+Attempt WritePartition(const UPDTPatchInfo& row, const char* device, ssize_t attempt,
                        uint64_t earlier) {
   gullProgressDone = gullProgressBase + earlier;
   updt::boot::FlashProgressWrite();
@@ -56,7 +56,7 @@ Attempt WritePartition(const UPDTPatchInfo& row, const char* device, size_t atte
   const uint32_t whole = info.size / kEraseChunk * kEraseChunk;
   if ((info.size - whole) % info.erasesize != 0) {
     vxm::log::Syslog(LOG_ERR, "%s: VORNMTDErasePartition() fail, Erase MTD rest of size fail !!",
-                     "UPDTDoPatch");
+                     kOp);
     return Attempt::kRetry;
   }
   int fd = VORNMTDOpenPartition(device, O_RDWR);
@@ -116,7 +116,7 @@ int UPDTDoPatch(void* fis, int count) {
       vxm::log::Syslog(LOG_ERR, "%s: VORNMTDModifyPartitionSize() fail", __func__);
       return -1;
     }
-    size_t attempt = 0;
+    ssize_t attempt = 0;
     Attempt result = Attempt::kRetry;
     for (; attempt < kAttempts; ++attempt) {
       result = WritePartition(row, device, attempt, earlier);

@@ -1,5 +1,4 @@
 #include "updater/boot/flash_internal.h"
-
 #include "updater/boot/flash_update.h"
 #include "updater/progress.h"
 

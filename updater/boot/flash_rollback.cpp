@@ -2,8 +2,8 @@
 
 #include "boot/flash_patch_info.h"
 #include "boot/mtd.h"
-#include "platform/root.h"
 #include "boot/patch_info.h"
+#include "platform/root.h"
 #include "updater/boot/boot_util.h"
 #include "updater/boot/flash_internal.h"
 #include "updater/boot/flash_update.h"
@@ -38,15 +38,15 @@ int RestorePartition(void* fis, int count, int row, const char* part) {
     vxm::log::Syslog(LOG_ERR, "%s: unlock [%s] fail", kOp, device);
     return -1;
   }
-  vxm::log::Syslog(LOG_ERR, "%s:%d(%s) VORNMTDErasePartition(%s)...", __FILE_NAME__, __LINE__, kOp,
+  vxm::log::Syslog(LOG_ERR, "%s:%d(%s) VORNMTDErasePartition(%s)...", kSrcUtil, __LINE__, kOp,
                    device);
   if (VORNMTDErasePartition(device) != 0) {
     vxm::log::Syslog(LOG_ERR, "%s: VORNMTDErasePartition() fail", kOp);
     return -1;
   }
   const std::string name = VORNFISRecordName(fis, idx);
-  const std::string copy = updt::boot::Join(updt::boot::Join(gszPatchDir, kFlashBackupFolder),
-                                            "mtd_" + name);
+  const std::string copy =
+      updt::boot::Join(updt::boot::Join(gszPatchDir, kFlashBackupFolder), "mtd_" + name);
   std::string cmd = "/bin/dd if=\"" + copy + "\" of=\"" + device + "\" bs=131072";
   vxm::log::Syslog(LOG_ERR, "%s(%d): command=[%s]", kOp, __LINE__, cmd.c_str());
   std::string in = "if=" + vxm::ChildArg(copy), out = "of=" + vxm::ChildArg(device);

@@ -9,13 +9,15 @@
 
 #include "platform/root.h"
 #include "platform/sys.h"
+#include "platform/unique_fd.h"
 #include "updater/boot/boot_files.h"
 #include "updater/boot/boot_util.h"
+#include "updater/recovery.h"
 #include "updater/updater_globals.h"
 #include "updater/version.h"
 #include "vlibc/cksum.h"
 #include "vlibc/proc.h"
-#include "updater/recovery.h"
+#include "vlibc/str.h"
 
 using updt::boot::Join;
 
@@ -28,17 +30,10 @@ bool IsRemoval(const UPDTPatchInfo& row) {
          (!gblEmmcBoot && std::strcmp(row.file, "hda1.tgz") == 0);
 }
 
-std::vector<std::string> Fields(const std::string& line) {
+std::vector<std::string> Fields(std::string line) {
   std::vector<std::string> out;
-  size_t i = 0;
-  while (true) {
-    i = line.find_first_not_of(" \t\r\n", i);
-    if (i == std::string::npos) break;
-    size_t j = line.find_first_of(" \t\r\n", i);
-    out.push_back(line.substr(i, j == std::string::npos ? std::string::npos : j - i));
-    if (j == std::string::npos) break;
-    i = j;
-  }
+  char* cursor = line.data();
+  while (const char* word = VLIBCStrSepNonEmpty(&cursor, " \t\r\n")) out.emplace_back(word);
   return out;
 }
 
@@ -65,36 +60,29 @@ bool ChecksumLines(const char* name, const char* asName, std::string* out) {
 }
 
 // The scratch list is made afresh, so nothing planted under its name is
-// followed or written through.
+// followed or written through. Its mode is the one the list gets on the
+// boot partition.
 class ScratchList {
  public:
-  ~ScratchList() {
-    if (fd_ >= 0) ::close(fd_);
-  }
   bool created() const { return created_; }
   bool Append(const std::string& text) {
     if (!created_) {
-      fd_ = vxm::sys::open(kScratchList, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-      if (fd_ < 0) return false;
+      fd_ = vxm::UniqueFd(
+          vxm::sys::open(kScratchList, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+      if (fd_.get() < 0) return false;
       created_ = true;
     }
-    size_t done = 0;
-    while (done < text.size()) {
-      ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
-      if (n < 0 && errno == EINTR) continue;
+    for (size_t done = 0; done < text.size();) {
+      ssize_t n = VLIBCProcWrite(fd_.get(), text.data() + done, text.size() - done);
       if (n <= 0) return false;
       done += static_cast<size_t>(n);
     }
     return true;
   }
-  bool Close() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd < 0 || ::close(fd) == 0;
-  }
+  bool Close() { return fd_.get() < 0 || ::close(fd_.release()) == 0; }
 
  private:
-  int fd_ = -1;
+  vxm::UniqueFd fd_;
   bool created_ = false;
 };
 
@@ -106,11 +94,11 @@ int UPDTPatchFilesInstall(const UPDTPatchInfo* rows, int count, int keepList) {
   int err = 0;
   if (UPDTSysVersionGet("/", &sys, &err) != 0) {
     UPDT_BOOT_LOG("Failed to get sys (/) info");
-    return err;
+    return err ? err : -1;  // a failure never reads as success
   }
   if (UPDTPatchVersionGet(gszPatchDir, &patch, &err) != 0) {
     UPDT_BOOT_LOG("Failed to get patch (%s) info", gszPatchDir);
-    return err;
+    return err ? err : -1;
   }
 
   vxm::sys::unlink(kScratchList);
@@ -120,8 +108,8 @@ int UPDTPatchFilesInstall(const UPDTPatchInfo* rows, int count, int keepList) {
     if (row.fneedupdate != 1 || std::strcmp(row.part, VLIBC_CKSUM_LIST) == 0) continue;
     const bool removal = IsRemoval(row);
     if (!removal && !keepList) {
-      std::string cmd = std::string("/bin/grep -i ") + row.file + " " + VLIBC_CKSUM_LIST +
-                        " >> " + kScratchList;
+      std::string cmd =
+          std::string("/bin/grep -i ") + row.file + " " + VLIBC_CKSUM_LIST + " >> " + kScratchList;
       std::string lines;
       if (!ChecksumLines(row.file, row.part, &lines) || !scratch.Append(lines)) {
         UPDT_BOOT_LOG("Fail to get checksum. [%s]", cmd.c_str());

@@ -1,0 +1,387 @@
+// The boot-device phase on an emulated machine: boot partitions under the
+// boot lock, the eMMC boot partition, and the raw flash.
+#include "updater/boot_device.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "boot/mtd.h"
+#include "boot/patch_info.h"
+#include "support/cksum.h"
+#include "support/flash.h"
+#include "support/root.h"
+#include "updater/boot/flash_update.h"
+#include "updater/machine.h"
+#include "updater/outcome.h"
+#include "updater/run.h"
+#include "updater/updater_globals.h"
+#include "vlibc/conf.h"
+
+namespace {
+
+using updt_test::kPatchDir;
+using vxm::test::Contains;
+using vxm::test::TestRoot;
+
+constexpr const char* kOld[3] = {"old kernel", "old ramdisk image", "old vendor"};
+constexpr const char* kBootNames[3] = {"zImage", "rd.gz", "vendor"};
+
+// Every record written to the progress file, in order: the file is a FIFO
+// drained by a thread while the phase runs.
+class ProgressRecorder {
+ public:
+  explicit ProgressRecorder(const TestRoot& root) {
+    std::string path = root.Host("/tmp/update.progress");
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    ::unlink(path.c_str());
+    if (::mkfifo(path.c_str(), 0644) != 0) ADD_FAILURE() << "mkfifo " << path;
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    thread_ = std::thread([this] {
+      while (!stop_) Drain(20);
+      Drain(0);
+    });
+  }
+  ~ProgressRecorder() { Stop(); }
+
+  std::vector<std::string> Records() {
+    Stop();
+    std::vector<std::string> out;
+    static const std::regex record("([A-Z]):(-?[0-9]+): {6}");
+    for (std::sregex_iterator it(text_.begin(), text_.end(), record), end; it != end; ++it)
+      out.push_back((*it)[1].str() + ":" + (*it)[2].str());
+    return out;
+  }
+
+ private:
+  void Drain(int timeoutMs) {
+    pollfd p{fd_, POLLIN, 0};
+    if (timeoutMs && ::poll(&p, 1, timeoutMs) <= 0) return;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fd_, buf, sizeof buf)) > 0) text_.append(buf, static_cast<size_t>(n));
+  }
+  void Stop() {
+    if (thread_.joinable()) {
+      stop_ = true;
+      thread_.join();
+    }
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+  int fd_ = -1;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  std::string text_;
+};
+
+int gSleeps = 0;
+void CountSleep(unsigned seconds) {
+  EXPECT_EQ(seconds, 5u);
+  ++gSleeps;
+}
+
+enum class Layout { kBootPartition, kEmmc, kRawFlash };
+
+// A machine of one layout with a patch that carries new boot files.
+class Machine {
+ public:
+  explicit Machine(Layout layout, bool group = false) : layout_(layout) {
+    updt_test::MakeMachine(root_, {true, layout == Layout::kEmmc, false});
+    for (const char* tool : {"/bin/mkdir", "/bin/dd"}) root_.LinkTool(tool);
+    root_.StubTool("/bin/sync");
+    root_.StubTool("/usr/vorn/sbin/vorn_system_dump");
+    StubCksum();
+    std::strcpy(gszVolumePath, "/volume1");
+    std::strcpy(gszPatchDir, kPatchDir);
+    gblGroupUpdate = group;
+    gblEmmcBoot = layout == Layout::kEmmc;
+    gblNetworkInstall = 0;
+    gullProgressDone = gullProgressTotal = gullProgressBase = 0;
+    gSleeps = 0;
+    UPDTSetBootSleep(CountSleep);
+
+    if (layout != Layout::kRawFlash) {
+      for (const char* f : {"zImage", "rd.bin", "vendor"})
+        root_.Write(std::string(kPatchDir) + "/" + f, std::string("new ") + f);
+      vxm::test::WriteChecksumList(root_, kPatchDir, {"zImage", "rd.bin", "vendor"});
+      for (int i = 0; i < 3; ++i) root_.Write(Content() + "/" + kBootNames[i], kOld[i]);
+      root_.Write(Content() + "/checksum.vorn", "old list\n");
+    }
+    if (layout == Layout::kBootPartition) root_.Write(BootDevice(), "fstype=ext2\n");
+    if (layout == Layout::kEmmc) {
+      root_.Write(BootDevice(), "");
+      root_.Mkdir("/tmp/bootmnt");
+      StubMountTools();
+    }
+    if (layout != Layout::kBootPartition) {
+      records_ = vxm::test::TemplateRecords(0x10000, {2, 8, 8, 1, 1, 1},
+                                            {0x18000, 0x50000, 0x40000, 0x100, 0x1000, 0x600});
+      vxm::test::MakeTemplateFlash(root_, 0x10000, records_);
+    }
+    run_.usbBoot = layout == Layout::kBootPartition;
+  }
+  ~Machine() {
+    UPDTSetBootSleep(nullptr);
+    ::chdir(saved_.c_str());
+  }
+
+  const TestRoot& root() const { return root_; }
+  UPDTRun& run() { return run_; }
+  const std::vector<vxm::test::FisRecord>& records() const { return records_; }
+
+  std::string BootDevice() const {
+    return layout_ == Layout::kEmmc ? "/dev/sda4" : "/dev/vornboot2";
+  }
+  // Where the boot partition's files are while it is not mounted.
+  std::string Content() const { return "/.emu/fs" + BootDevice(); }
+  std::vector<std::string> BootFiles() const {
+    std::vector<std::string> out;
+    for (const char* n : kBootNames) out.push_back(root_.Read(Content() + "/" + n));
+    return out;
+  }
+  // The next n verifications find the kernel changed.
+  void FailVerifications(int n) const { root_.Write("/.emu/cksum_fail", std::to_string(n)); }
+
+  UPDTPhaseEnd Phase() { return UPDTBootDeviceUpdate(run_); }
+
+ private:
+  void StubCksum() const {
+    TestRoot::Stub stub;
+    std::string counter = root_.Host("/.emu/cksum_fail");
+    stub.script =
+        "[ \"$1\" = -o ] && [ \"$2\" = 3 ] || exit 2\n"
+        "n=$(cat '" +
+        counter +
+        "' 2>/dev/null || echo 0)\n"
+        "case \"$3\" in */zImage) if [ \"$n\" -gt 0 ]; then echo $((n - 1)) > '" +
+        counter +
+        "'; echo \"1 1 $3\"; exit 0; fi;; esac\n"
+        "exec cksum \"$3\"";
+    root_.StubTool("/usr/bin/cksum", stub);
+  }
+  // mount and umount move the device's content over the mount point and
+  // back, as the emulation does for the program's own mounts.
+  void StubMountTools() const {
+    std::string h = root_.path();
+    TestRoot::Stub mount;
+    mount.script = "mkdir -p '" + h + "/.emu/covered/tmp' && mv \"$2\" '" + h +
+                   "/.emu/covered/tmp/bootmnt' && mv '" + h +
+                   "/.emu/fs/dev/sda4' \"$2\" && "
+                   "echo '/dev/sda4 /tmp/bootmnt ext4 rw 0 0' >> '" +
+                   h + "/proc/mounts'";
+    root_.StubTool("/bin/mount", mount);
+    TestRoot::Stub umount;
+    umount.script = "p=\"$2\"; grep -q ' /tmp/bootmnt ' '" + h +
+                    "/proc/mounts' || exit 32\n"
+                    "mv \"$p\" '" +
+                    h + "/.emu/fs/dev/sda4' && mv '" + h +
+                    "/.emu/covered/tmp/bootmnt' \"$p\" && grep -v ' /tmp/bootmnt ' '" + h +
+                    "/proc/mounts' > '" + h + "/.emu/m' ; cat '" + h + "/.emu/m' > '" + h +
+                    "/proc/mounts'";
+    root_.StubTool("/bin/umount", umount);
+  }
+
+  Layout layout_;
+  std::string saved_ = std::filesystem::current_path();
+  TestRoot root_;
+  UPDTRun run_;
+  std::vector<vxm::test::FisRecord> records_;
+};
+
+std::vector<std::string> NewBootFiles() { return {"new zImage", "new rd.bin", "new vendor"}; }
+std::vector<std::string> OldBootFiles() { return {kOld[0], kOld[1], kOld[2]}; }
+
+TEST(BootDevice, BootPartitionVerificationRetries) {
+  struct Case {
+    const char* name;
+    int failures;
+    bool group;
+    UPDTPhaseEnd end;
+    int code;
+    int retries;
+    bool restored;
+    bool smallUpdate = false;
+    int sleeps = -1;  // -1: one per failure and one more
+  };
+  const Case cases[] = {
+      {"four failures, then good", 4, false, UPDTPhaseEnd::kGoOn, 0, 4, false},
+      {"five failures", 5, false, UPDTPhaseEnd::kRollback, 21, 5, true, false, 5},
+      {"group update", 1, true, UPDTPhaseEnd::kTail, 21, 1, false, false, 1},
+      {"small update: never verified", 5, false, UPDTPhaseEnd::kGoOn, 0, 0, false, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine m(Layout::kBootPartition, c.group);
+    m.FailVerifications(c.failures);
+    m.run().smallUpdate = c.smallUpdate;
+    EXPECT_EQ(m.Phase(), c.end);
+    EXPECT_EQ(m.run().code, c.code);
+    auto log = m.root().SyslogLines();
+    for (int j = 0; j < 5; ++j)
+      EXPECT_EQ(Contains(log, "failed to verify images, retry " + std::to_string(j)), j < c.retries)
+          << j;
+    EXPECT_EQ(gSleeps, c.sleeps < 0 ? c.failures + 1 : c.sleeps);
+    // Released: the content is back in its folder and the lock is free.
+    EXPECT_FALSE(Contains({m.root().Read("/proc/mounts")}, "/tmp/bootmnt"));
+    EXPECT_EQ(m.BootFiles(), c.restored ? OldBootFiles() : NewBootFiles());
+    EXPECT_EQ(Contains(log, "Restoring [zImage]"), c.restored);
+  }
+}
+
+TEST(BootDevice, ProgressOfTheThreeLayouts) {
+  struct Case {
+    const char* name;
+    Layout layout;
+    std::vector<std::string> records;
+  };
+  const std::vector<std::string> backup = {"P:30", "P:35", "P:40", "P:45", "P:50", "P:55"};
+  auto join = [](std::vector<std::string> a, const std::vector<std::string>& b,
+                 std::vector<std::string> c) {
+    a.insert(a.end(), b.begin(), b.end());
+    a.insert(a.end(), c.begin(), c.end());
+    return a;
+  };
+  const Case cases[] = {
+      {"boot partition",
+       Layout::kBootPartition,
+       {"A:10", "P:0", "P:10", "P:30", "P:40", "P:60", "P:70", "P:80", "P:100"}},
+      {"raw flash", Layout::kRawFlash,
+       join({"A:10", "P:0", "P:10", "P:20"}, backup, {"P:60", "P:100"})},
+      {"eMMC", Layout::kEmmc,
+       join({"A:10", "P:0", "P:10", "P:20", "P:30", "P:40", "P:50", "P:60", "P:70"}, backup,
+            {"P:80", "P:100"})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine m(c.layout);
+    ProgressRecorder progress(m.root());
+    EXPECT_EQ(m.Phase(), UPDTPhaseEnd::kGoOn);
+    EXPECT_EQ(m.run().code, 0);
+    std::vector<std::string> records = progress.Records();
+    if (c.layout == Layout::kEmmc) {
+      // The eMMC machine writes its kernel and ramdisk to the flash as well:
+      // the write's own records ('P' from 60) come between 80 and the end.
+      ASSERT_GT(records.size(), c.records.size());
+      for (size_t i = c.records.size() - 1; i + 1 < records.size(); ++i)
+        EXPECT_EQ(records[i].rfind("P:", 0), 0u) << records[i];
+      records.erase(records.begin() + static_cast<long>(c.records.size()) - 1, records.end() - 1);
+    }
+    EXPECT_EQ(records, c.records);
+    if (c.layout != Layout::kRawFlash) {
+      EXPECT_EQ(m.BootFiles(), NewBootFiles());
+    }
+    EXPECT_TRUE(Contains(m.root().SyslogLines(), "==== Finish flash update ===="));
+  }
+}
+
+TEST(BootDevice, EmmcSmallUpdateKeepsTheListAndIsNotVerified) {
+  Machine m(Layout::kEmmc);
+  m.run().smallUpdate = true;
+  EXPECT_EQ(m.Phase(), UPDTPhaseEnd::kGoOn);
+  EXPECT_EQ(m.run().code, 0);
+  EXPECT_EQ(m.BootFiles(), NewBootFiles());
+  EXPECT_EQ(m.root().Read(m.Content() + "/checksum.vorn"), "old list\n");
+  EXPECT_FALSE(Contains(m.root().SyslogLines(), "failed to verify images"));
+}
+
+TEST(BootDevice, EmmcPartitionThatCannotBeMountedStopsThePhase) {
+  for (const char* tool : {"/bin/mkdir", "/bin/mount"}) {
+    SCOPED_TRACE(tool);
+    Machine m(Layout::kEmmc);
+    m.root().Remove(tool);  // a link to the host's tool: never write through it
+    m.root().StubTool(tool, 1);
+    EXPECT_EQ(m.Phase(), UPDTPhaseEnd::kTail);
+    EXPECT_EQ(m.run().code, 21);
+    EXPECT_EQ(m.run().stage, 'P');
+    EXPECT_FALSE(m.root().Exists("/tmp/bootmnt/zImage"));
+    EXPECT_EQ(m.BootFiles(), OldBootFiles());
+  }
+}
+
+TEST(BootDevice, FailedFlashWriteRestoresTheEmmcFilesOnTheirPartition) {
+  Machine m(Layout::kEmmc);
+  // The kernel image never reads back right.
+  m.root().Write(std::string(kPatchDir) + "/zImage", std::string(0x20000, 'k'));
+  vxm::test::WriteChecksumList(m.root(), kPatchDir, {"zImage", "rd.bin", "vendor"});
+  vxm::test::SetFlashKey(m.root(), "/dev/mtd1", "corrupt_at", "5");
+  std::vector<std::string> flash;
+  for (size_t i = 0; i < 6; ++i) flash.push_back(m.root().Read(vxm::test::TemplateDevice(i)));
+
+  UPDTPhaseEnd end = m.Phase();
+  ASSERT_EQ(end, UPDTPhaseEnd::kRollback);
+  EXPECT_EQ(m.run().code, 20);
+  ASSERT_TRUE(m.run().fisRead);
+  UPDTFinishRun(m.run(), end);
+
+  EXPECT_EQ(m.BootFiles(), OldBootFiles());
+  EXPECT_FALSE(m.root().Exists("/tmp/bootmnt/zImage"));
+  for (size_t i = 0; i < 6; ++i) EXPECT_EQ(m.root().Read(vxm::test::TemplateDevice(i)), flash[i]);
+}
+
+TEST(BootDevice, BootLoaderScript) {
+  struct Case {
+    const char* name;
+    const char* script;  // nullptr: the patch has none
+    bool group;
+  };
+  const Case cases[] = {
+      {"none", nullptr, false},
+      {"fails", "exit 1", false},
+      {"group", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine m(Layout::kRawFlash, c.group);
+    std::string args = m.root().Host("/.emu/uboot_args");
+    if (c.script)
+      m.root().Write(std::string(kPatchDir) + "/uboot_do_upd.sh",
+                     "echo \"$*\" > '" + args + "'\n" + c.script + "\n");
+    EXPECT_EQ(m.Phase(), UPDTPhaseEnd::kGoOn);
+    EXPECT_EQ(Contains(m.root().SyslogLines(), "Skip bootloader update, no uboot_do_upd.sh exists"),
+              c.script == nullptr);
+    if (c.script) {
+      EXPECT_EQ(m.root().Read("/.emu/uboot_args"), c.group ? "-g\n" : "\n");
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The updater binary on a machine with a raw flash, in a group update (no
+// analysis, no flash backup): the patch's kernel lands in its partition and
+// its FIS entry follows.
+TEST(BootDeviceRun, RawFlashGroupUpdateFromStartToOutcome) {
+  TestRoot root;
+  updt_test::MakeMachine(root, {true, false, false});
+  for (const char* tool : {"/bin/mkdir", "/bin/dd"}) root.LinkTool(tool);
+  auto records = vxm::test::TemplateRecords(0x10000, {2, 8, 8, 1, 1, 1},
+                                            {0x18000, 0x50000, 0x40000, 0x100, 0x1000, 0x600});
+  vxm::test::MakeTemplateFlash(root, 0x10000, records);
+  std::string image(0x60123, 'K');
+  root.Write(std::string(kPatchDir) + "/zImage", image);
+
+  vxm::test::UpdaterRun run = vxm::test::RunUpdater(root, {"-g"});
+  EXPECT_EQ(run.rc, 0) << run.err;
+  image.resize(records[1].size, '\xFF');
+  EXPECT_TRUE(root.Read("/dev/mtd1") == image);
+  std::string dir = root.Read("/dev/mtd5");
+  EXPECT_EQ(VORNFISRecordDataLength(dir.data(), 1), 0x60123u);
+  EXPECT_TRUE(Contains(root.SyslogLines(), "==== Finish flash update ===="));
+  EXPECT_EQ(root.Read("/tmp/update.progress").substr(0, 4), "R:0:");
+}
+
+}  // namespace
