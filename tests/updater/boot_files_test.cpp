@@ -256,6 +256,21 @@ TEST_F(BootFiles, RestoreAfterFailedInstallGivesBackTheOldFiles) {
   EXPECT_EQ(root_.Read("/tmp/bootmnt/vendor"), before[2]);
 }
 
+TEST_F(BootFiles, RestoreAfterAnInstallPutsTheOldListBack) {
+  Patch({"zImage", "rd.bin", "vendor"});
+  root_.Write("/volume1/vornb@ckup/checksum.vorn", "stale list of an older update\n");
+  auto rows = Template();
+  ASSERT_EQ(VORNBootInitPatch(rows.data(), 3), 0);
+  ASSERT_EQ(UPDTBootFilesBackup(rows.data(), 3), 0);
+  EXPECT_EQ(root_.Read("/volume1/vornb@ckup/checksum.vorn"), "old list\n");
+  ASSERT_EQ(UPDTPatchFilesInstall(rows.data(), 3, 0), 0);
+  ASSERT_NE(root_.Read("/tmp/bootmnt/checksum.vorn"), "old list\n");
+  // As after a verification that kept failing: files and list go back together.
+  EXPECT_EQ(UPDTBootFilesRestore(rows.data(), 3), 0);
+  EXPECT_EQ(root_.Read("/tmp/bootmnt/zImage"), "old kernel");
+  EXPECT_EQ(root_.Read("/tmp/bootmnt/checksum.vorn"), "old list\n");
+}
+
 TEST_F(BootFiles, BackupOfARequiredFileFails) {
   Patch({"zImage", "rd.bin", "vendor"});
   root_.Remove("/tmp/bootmnt/rd.gz");

@@ -5,6 +5,7 @@
 #include "updater/boot/boot_files.h"
 #include "updater/boot/boot_util.h"
 #include "updater/updater_globals.h"
+#include "vlibc/cksum.h"
 #include "vlibc/proc.h"
 
 using updt::boot::Join;
@@ -33,6 +34,18 @@ int UPDTBootFilesBackup(const UPDTPatchInfo* rows, int count) {
       UPDT_BOOT_LOG("fail to backup images. %s", cmd.c_str());
       return -1;
     }
+  }
+  // The install rewrites the partition's checksum list; a restore of the
+  // files without the list would leave a list that no longer matches them.
+  const std::string list = Join(kBootMountPoint, VLIBC_CKSUM_LIST);
+  const std::string listCopy = Join(folder, VLIBC_CKSUM_LIST);
+  vxm::sys::unlink(listCopy.c_str());
+  if (updt::boot::Exists(list) &&
+      VLIBCExecl("/bin/cp", VLIBC_FORK_TOOL, "-f", vxm::ChildArg(list).c_str(),
+                 vxm::ChildArg(listCopy).c_str(), nullptr) != 0) {
+    std::string cmd = "cp -f " + list + " " + folder;
+    UPDT_BOOT_LOG("fail to backup images. %s", cmd.c_str());
+    return -1;
   }
   return 0;
 }
