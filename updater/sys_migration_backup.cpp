@@ -11,6 +11,7 @@
 #include "hw/hw.h"
 #include "platform/root.h"
 #include "platform/sys.h"
+#include "updater/checksum_lines.h"
 #include "updater/recovery.h"
 #include "updater/staging.h"
 #include "updater/sys_patch.h"
@@ -59,39 +60,12 @@ bool EnoughSpace(const std::vector<std::string>& names) {
   return true;
 }
 
-// The name field (the third word) of a checksum line.
-std::string_view NameField(std::string_view line) {
-  size_t i = 0;
-  for (int field = 0;; ++field) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    size_t end = i;
-    while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != '\n') ++end;
-    if (field == 2 || end == i) return line.substr(i, end - i);
-    i = end;
-  }
-}
-
-// Appends to `out` the lines of the patch's checksum list that name `name`,
-// as a whole name. Returns grep's code: 0 found, 1 none, 2 unreadable.
+// Appends to `out` the lines of the patch's checksum list that name `name`.
+// Returns grep's code: 0 found, 1 none, 2 unreadable or not written.
 int CopyChecksumLines(const std::string& name, FILE* out) {
-  File in(vxm::sys::fopen("checksum.vorn", "re"), ::fclose);
-  if (!in) return 2;
-  char* buf = nullptr;
-  size_t cap = 0;
-  ssize_t n;
-  int rc = 1;
-  while ((n = ::getline(&buf, &cap, in.get())) > 0) {
-    std::string_view line(buf, static_cast<size_t>(n));
-    if (NameField(line) != name) continue;
-    if (std::fwrite(line.data(), 1, line.size(), out) != line.size() ||
-        (line.back() != '\n' && std::fputc('\n', out) == EOF)) {
-      rc = 2;
-      break;
-    }
-    rc = 0;
-  }
-  std::free(buf);
-  if (std::ferror(in.get())) rc = 2;
+  std::string lines;
+  int rc = UPDTChecksumLinesFor("checksum.vorn", name, &lines);
+  if (rc == 0 && std::fwrite(lines.data(), 1, lines.size(), out) != lines.size()) rc = 2;
   return rc;
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/root.h"
 #include "platform/sys.h"
+#include "updater/checksum_lines.h"
 #include "platform/unique_fd.h"
 #include "updater/boot/boot_files.h"
 #include "updater/boot/boot_util.h"
@@ -38,25 +39,20 @@ std::vector<std::string> Fields(std::string line) {
 }
 
 // The lines of the patch's checksum list that describe `name`, rewritten to
-// carry `asName`, the file's name on the boot partition. The name field is
-// compared whole: a name is not a pattern.
+// carry `asName`, the file's name on the boot partition.
 bool ChecksumLines(const char* name, const char* asName, std::string* out) {
-  FILE* f = vxm::sys::fopen(VLIBC_CKSUM_LIST, "re");
-  if (!f) return false;
-  bool found = false;
-  char* buf = nullptr;
-  size_t cap = 0;
-  while (getline(&buf, &cap, f) > 0) {
-    std::vector<std::string> fields = Fields(buf);
-    if (fields.size() < 3 || fields[0][0] == '#' || fields[2] != name) continue;
+  std::string found;
+  if (UPDTChecksumLinesFor(VLIBC_CKSUM_LIST, name, &found) != 0) return false;
+  size_t start = 0;
+  while (start < found.size()) {
+    size_t end = found.find('\n', start);
+    std::vector<std::string> fields = Fields(found.substr(start, end - start));
     fields[2] = asName;
     for (size_t k = 0; k < fields.size(); ++k) *out += (k ? " " : "") + fields[k];
     *out += "\n";
-    found = true;
+    start = end + 1;
   }
-  free(buf);
-  fclose(f);
-  return found;
+  return true;
 }
 
 // The scratch list is made afresh, so nothing planted under its name is
