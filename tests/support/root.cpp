@@ -179,24 +179,29 @@ std::vector<std::string> TestRoot::SyslogLines() const {
   return out;
 }
 
-UpdaterRun RunCommand(const std::vector<std::string>& argv,
-                      const std::vector<std::string>& extraEnv) {
+namespace {
+
+// Runs binary with argv (argv[0] as given) and extra environment entries,
+// capturing its output in scratch files.
+UpdaterRun Spawn(const std::string& binary, const std::vector<std::string>& argv,
+                 const std::vector<std::string>& extraEnv) {
   UpdaterRun r;
   std::string base = std::string(VXM_TEST_SCRATCH) + "/run.XXXXXX";
   int outFd = ::mkstemp(base.data());
   std::string errName = base + ".err";
   int errFd = ::open(errName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  std::vector<std::string> env = extraEnv;
   pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(outFd, 1);
     ::dup2(errFd, 2);
     int in = ::open("/dev/null", O_RDONLY);
     ::dup2(in, 0);
-    for (const auto& e : extraEnv) ::putenv(const_cast<char*>(e.c_str()));
+    for (auto& e : env) ::putenv(e.data());
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    ::execv(args[0], args.data());
+    ::execv(binary.c_str(), args.data());
     ::_exit(127);
   }
   int status = 0;
@@ -212,42 +217,19 @@ UpdaterRun RunCommand(const std::vector<std::string>& argv,
   return r;
 }
 
+}  // namespace
+
+UpdaterRun RunCommand(const std::vector<std::string>& argv,
+                      const std::vector<std::string>& extraEnv) {
+  return Spawn(argv.at(0), argv, extraEnv);
+}
+
 UpdaterRun RunUpdater(const TestRoot& root, const std::vector<std::string>& args,
                       const std::string& argv0) {
-  // execv takes the binary from args[0]; argv[0] must be the platform
-  // path the updater derives its patch folder from, so exec by fd path.
-  std::vector<std::string> argv{VXM_UPDATER_BIN};
+  // argv[0] is the platform path the updater derives its patch folder from.
+  std::vector<std::string> argv{argv0};
   argv.insert(argv.end(), args.begin(), args.end());
-  UpdaterRun r;
-  std::string base = std::string(VXM_TEST_SCRATCH) + "/upd.XXXXXX";
-  int outFd = ::mkstemp(base.data());
-  std::string errName = base + ".err";
-  int errFd = ::open(errName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(outFd, 1);
-    ::dup2(errFd, 2);
-    int in = ::open("/dev/null", O_RDONLY);
-    ::dup2(in, 0);
-    ::setenv("VXM_ROOT", root.path().c_str(), 1);
-    std::vector<char*> a;
-    a.push_back(const_cast<char*>(argv0.c_str()));
-    for (size_t i = 1; i < argv.size(); ++i) a.push_back(const_cast<char*>(argv[i].c_str()));
-    a.push_back(nullptr);
-    ::execv(VXM_UPDATER_BIN, a.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  ::close(outFd);
-  ::close(errFd);
-  r.out = Slurp(base);
-  r.err = Slurp(errName);
-  ::unlink(base.c_str());
-  ::unlink(errName.c_str());
-  return r;
+  return Spawn(VXM_UPDATER_BIN, argv, {"VXM_ROOT=" + root.path()});
 }
 
 bool Contains(const std::vector<std::string>& lines, std::string_view needle) {
