@@ -24,7 +24,7 @@ struct UPDTRun {
   // argv[0], the source of the patch directory.
   const char* programWord = nullptr;
 
-  int code = 0;  // first failure; 0 while the run succeeds
+  int code = 0;  // the failure code; 0 while the run succeeds
   char stage = 'A';
   int savedDirFd = -1;
   bool flashSkipped = false;       // the patch carries "noflashupdate"
@@ -35,12 +35,11 @@ struct UPDTRun {
   bool fisRead = false;
   UPDTPatchVersion patch{};
 
-  // Records the first failure only.
+  // A later failure replaces an earlier one: a run that goes on after a
+  // failure (the boot partition's release) reports how it ended.
   void Fail(int c, char s) {
-    if (code == 0) {
-      code = c;
-      stage = s;
-    }
+    code = c;
+    stage = s;
   }
 };
 

@@ -129,7 +129,7 @@ TEST_F(Outcome, FailedReturnToTheSavedDirectory) {
     int rc;
     const char* progress;
   };
-  const Case cases[] = {{0, 'R', 2, "R:-2:      "}, {16, 'P', 16, "P:-16:      "}};
+  const Case cases[] = {{0, 'R', 2, "R:-2:      "}, {16, 'P', 2, "P:-2:      "}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
     UPDTRun run;
