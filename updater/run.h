@@ -28,7 +28,7 @@ struct UPDTRun {
   char stage = 'A';
   int savedDirFd = -1;
   bool flashSkipped = false;       // the patch carries "noflashupdate"
-  bool driverBufferTaken = false;  // call 405(1) gave the flash driver its buffer
+  bool driverBufferTaken = false;  // call 405(1) was made: the tail releases with 405(0)
   // The FIS directory, once the flash steps have read it.
   std::vector<unsigned char> fis;
   int fisCount = 0;
@@ -40,6 +40,11 @@ struct UPDTRun {
   void Fail(int c, char s) {
     code = c;
     stage = s;
+  }
+  // The tail's own failures (the way back to the saved directory, the
+  // driver buffer's release) never hide the failure that ended the run.
+  void FailInTail(int c) {
+    if (code == 0) code = c;
   }
 };
 

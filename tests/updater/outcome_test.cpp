@@ -105,7 +105,7 @@ TEST_F(Outcome, UnreadableBuildNumber) {
   EXPECT_TRUE(HasLine(root_, "No need to reset reason for v. "));
 }
 
-TEST_F(Outcome, DriverBufferReleasedOnlyWhenTaken) {
+TEST_F(Outcome, DriverBufferReleasedOnlyAfterTheCall) {
   UPDTRun run;
   run.Fail(26, 'C');
   EXPECT_EQ(UPDTFinishRun(run, UPDTPhaseEnd::kTail), 26);
@@ -129,7 +129,7 @@ TEST_F(Outcome, FailedReturnToTheSavedDirectory) {
     int rc;
     const char* progress;
   };
-  const Case cases[] = {{0, 'R', 2, "R:-2:      "}, {16, 'P', 2, "P:-2:      "}};
+  const Case cases[] = {{0, 'R', 2, "R:-2:      "}, {16, 'P', 16, "P:-16:      "}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
     UPDTRun run;
