@@ -7,8 +7,17 @@
 namespace vxm {
 namespace {
 
+// The root is kept canonical: the kernel answers realpath and the links
+// under /proc/self/fd with canonical paths, and only those can be mapped
+// back. A relative root would also move with every chdir.
 std::string CleanRoot(std::string_view r) {
   std::string root(r);
+  if (!root.empty()) {
+    if (char* real = ::realpath(root.c_str(), nullptr)) {
+      root = real;
+      std::free(real);
+    }
+  }
   while (root.size() > 1 && root.back() == '/') root.pop_back();
   if (root == "/") root.clear();
   return root;

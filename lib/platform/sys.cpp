@@ -38,15 +38,17 @@ std::string GlobEscapedRoot() {
   return out;
 }
 
+// Only the trailing "XXXXXX" is filled in, so it is copied back alone: the
+// rest of a platform template need not be in the resolver's normal form
+// ("/etc//a.XXXXXX"), and the caller must learn the name that was made.
 template <typename F>
 int WithHostTemplate(char* tmpl, F&& f) {
-  std::string host = HostPath(tmpl);
-  std::string buf = host;
+  constexpr size_t kSuffix = 6;
+  std::string buf = HostPath(tmpl);
+  const size_t length = std::strlen(tmpl);
+  if (length < kSuffix || buf.size() < kSuffix) return errno = EINVAL, -1;
   int rc = f(buf.data());
-  if (rc >= 0) {
-    std::string p = PlatformPath(buf);
-    if (p.size() == std::strlen(tmpl)) std::memcpy(tmpl, p.data(), p.size());
-  }
+  if (rc >= 0) std::memcpy(tmpl + length - kSuffix, buf.data() + buf.size() - kSuffix, kSuffix);
   return rc;
 }
 
@@ -124,8 +126,14 @@ char* realpath(const char* path, char* resolved) {
 int glob(const char* pattern, int flags, int (*errfunc)(const char*, int), glob_t* g) {
   if (!pattern || !g) return GLOB_ABORTED;
   std::string pat = pattern;
-  if (!OnRealMachine() && !pat.empty() && pat[0] == '/' && !IsPassThroughPath(pat))
+  if (!OnRealMachine() && !pat.empty() && pat[0] == '/' && !IsPassThroughPath(pat)) {
+    // Resolved as HostPath resolves: ".." never climbs out of the root. A
+    // trailing slash asks for directories only and is kept.
+    const bool trailing = pat.size() > 1 && pat.back() == '/';
+    pat = NormalizePath(pat);
+    if (trailing && pat != "/") pat += '/';
     pat = GlobEscapedRoot() + pat;
+  }
   size_t first = (flags & GLOB_APPEND) ? g->gl_pathc : 0;
   int rc = ::glob(pat.c_str(), flags, errfunc, g);
   if (OnRealMachine()) return rc;

@@ -75,16 +75,55 @@ TEST(Wrappers, ResultsComeBackAsPlatformPaths) {
   EXPECT_STREQ(g.gl_pathv[1], "/etc/b.conf");
   globfree(&g);
 
-  char tmpl[] = "/tmp/x.XXXXXX";
-  int fd = vxm::sys::mkstemp(tmpl);
-  ASSERT_GE(fd, 0);
-  close(fd);
-  EXPECT_EQ(std::string(tmpl, 7), "/tmp/x.");
-  EXPECT_TRUE(root.Exists(tmpl));
+  // The caller learns the name made, also from a template that is not in
+  // normal form.
+  for (const char* form : {"/tmp/x.XXXXXX", "/tmp//x.XXXXXX", "/etc/../tmp/./x.XXXXXX"}) {
+    std::string tmpl = form;
+    int fd = vxm::sys::mkstemp(tmpl.data());
+    ASSERT_GE(fd, 0) << form;
+    close(fd);
+    EXPECT_EQ(tmpl.substr(0, tmpl.size() - 6), std::string(form).substr(0, tmpl.size() - 6));
+    EXPECT_EQ(tmpl.find("XXXXXX"), std::string::npos) << form;
+    EXPECT_TRUE(root.Exists(vxm::NormalizePath(tmpl))) << tmpl;
+  }
+
+  // ".." in a pattern stays inside the root, as in every other path.
+  root.Write("/x.conf", "z");
+  ASSERT_EQ(vxm::sys::glob("/etc/../../../*.conf", 0, nullptr, &g), 0);
+  ASSERT_EQ(g.gl_pathc, 1u);
+  EXPECT_STREQ(g.gl_pathv[0], "/x.conf");
+  globfree(&g);
+  ASSERT_EQ(vxm::sys::glob("/etc/../*/", 0, nullptr, &g), 0);
+  ASSERT_GT(g.gl_pathc, 0u);
+  for (size_t i = 0; i < g.gl_pathc; ++i) EXPECT_EQ(g.gl_pathv[i][0], '/') << g.gl_pathv[i];
+  EXPECT_STREQ(g.gl_pathv[0], "/bin/");  // directories only
+  globfree(&g);
 
   ASSERT_EQ(vxm::sys::chdir("/etc"), 0);
   EXPECT_EQ(vxm::sys::getcwd(), "/etc");
   ASSERT_EQ(chdir(VXM_TEST_SCRATCH), 0);
+}
+
+// The kernel answers with canonical paths; a root named through a link or
+// relative to the working directory must map them back all the same.
+TEST(Resolver, RootNamedThroughALinkOrRelatively) {
+  vxm::test::TestRoot root;
+  root.Write("/etc/a.conf", "x");
+  const std::string link = std::string(VXM_TEST_SCRATCH) + "/link-to-" +
+                           root.path().substr(root.path().rfind('/') + 1);
+  ASSERT_EQ(symlink(root.path().c_str(), link.c_str()), 0);
+  const std::string relative = root.path().substr(root.path().rfind('/') + 1);
+  for (const std::string& named : {link, relative}) {
+    ASSERT_EQ(chdir(VXM_TEST_SCRATCH), 0);
+    vxm::SetMachineRoot(named);
+    ASSERT_EQ(chdir("/"), 0);  // the updater moves into the patch folder
+    EXPECT_EQ(vxm::sys::realpath("/etc/a.conf"), "/etc/a.conf") << named;
+    int fd = vxm::sys::open("/etc/a.conf", O_RDONLY);
+    ASSERT_GE(fd, 0) << named;
+    close(fd);
+  }
+  ASSERT_EQ(chdir(VXM_TEST_SCRATCH), 0);
+  unlink(link.c_str());
 }
 
 TEST(Emulation, StatfsAnswersFromDescription) {

@@ -44,7 +44,8 @@ TestRoot::TestRoot() {
   std::string tmpl = std::string(VXM_TEST_SCRATCH) + "/root.XXXXXX";
   fs::create_directories(VXM_TEST_SCRATCH);
   if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = tmpl;
+  // As the resolver keeps it, so that host paths built here match its own.
+  path_ = fs::canonical(tmpl).string();
   for (const char* d : {"/tmp", "/etc", "/etc.defaults", "/var/log", "/var/run", "/proc", "/bin",
                         "/sbin", "/usr/bin", "/usr/sbin", "/dev", "/.emu"})
     fs::create_directories(path_ + d);
