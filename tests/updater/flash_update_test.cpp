@@ -282,4 +282,48 @@ TEST_F(Flash, EraseEdges) {
   }
 }
 
+TEST(FlashFiles, CopyAndVerifyFailuresNameTheirOperation) {
+  TestRoot root;
+  root.Write("/volume1/img", "abc");
+  root.Write("/volume1/dev", "abc");
+  struct Case {
+    const char* what;
+    bool verify;
+    const char* from;
+    const char* to;
+    int64_t length, block;
+    int rc;
+    const char* logged;  // nullptr: no line at all
+  };
+  const Case cases[] = {
+      {"no source", false, nullptr, "/volume1/dev", 3, 16, -1, nullptr},
+      {"no length", false, "/volume1/img", "/volume1/dev", 0, 16, -1, nullptr},
+      {"no block", true, "/volume1/img", "/volume1/dev", 3, 0, -1, nullptr},
+      {"missing source", false, "/volume1/none", "/volume1/dev", 3, 16, -1,
+       "(UPDTCopyFile) open [/volume1/none] error: (2)"},
+      {"missing destination, not created", false, "/volume1/img", "/volume1/new", 3, 16, -1,
+       "(UPDTCopyFile) open [/volume1/new] error: (2)"},
+      {"missing device", true, "/volume1/img", "/volume1/none", 3, 16, -1,
+       "(UPDTVerifyFile) open [/volume1/none] error: (2)"},
+      {"short copy still succeeds", false, "/volume1/img", "/volume1/dev", 5, 2, 0,
+       "(UPDTCopyFile) read file [/volume1/img] only 3 bytes, 5 bytes needed"},
+      {"short comparison still succeeds", true, "/volume1/img", "/volume1/dev", 5, 2, 0,
+       "(UPDTVerifyFile) read file [/volume1/img] only 3 bytes, 5 bytes needed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    root.Remove("/.emu/syslog");
+    int rc = c.verify ? UPDTVerifyFile(c.from, c.to, c.length, c.block)
+                      : UPDTCopyFile(c.from, c.to, c.length, c.block);
+    EXPECT_EQ(rc, c.rc);
+    auto log = root.SyslogLines();
+    if (c.logged) {
+      EXPECT_TRUE(Contains(log, c.logged));
+    } else {
+      EXPECT_TRUE(log.empty());
+    }
+  }
+  EXPECT_FALSE(root.Exists("/volume1/new"));
+}
+
 }  // namespace

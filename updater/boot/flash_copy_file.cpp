@@ -14,8 +14,9 @@
 
 namespace {
 
-#define FLASH_FILE_LOG(fmt, ...) \
-  vxm::log::Syslog(LOG_ERR, "%s:%d(%s) " fmt, kSrcUtil, __LINE__, __func__, ##__VA_ARGS__)
+// op: the operation the line is logged for, also from the helpers below.
+#define FLASH_FILE_LOG(op, fmt, ...) \
+  vxm::log::Syslog(LOG_ERR, "%s:%d(%s) " fmt, kSrcUtil, __LINE__, (op), ##__VA_ARGS__)
 
 ssize_t ReadSome(int fd, char* buf, size_t n) {
   ssize_t r;
@@ -51,22 +52,22 @@ bool BadArgs(const char* a, const char* b, int64_t length, int64_t blockSize) {
   return !a || !b || length <= 0 || blockSize <= 0;
 }
 
-int Open(const char* path, int flags) {
+int Open(const char* op, const char* path, int flags) {
   int fd = vxm::sys::open(path, flags | O_CLOEXEC);
-  if (fd < 0) FLASH_FILE_LOG("open [%s] error: (%d) %s.", path, errno, strerror(errno));
+  if (fd < 0) FLASH_FILE_LOG(op, "open [%s] error: (%d) %s.", path, errno, strerror(errno));
   return fd;
 }
 
-std::unique_ptr<char[]> Block(int64_t size) {
+std::unique_ptr<char[]> Block(const char* op, int64_t size) {
   std::unique_ptr<char[]> p(new (std::nothrow) char[static_cast<size_t>(size)]);
   if (!p)
-    FLASH_FILE_LOG("malloc [%zd] fail: (%d) %s.", static_cast<ssize_t>(size), ENOMEM,
+    FLASH_FILE_LOG(op, "malloc [%zd] fail: (%d) %s.", static_cast<ssize_t>(size), ENOMEM,
                    strerror(ENOMEM));
   return p;
 }
 
-void ShortLog(const char* path, int64_t done, int64_t length) {
-  FLASH_FILE_LOG("read file [%s] only %lld bytes, %lld bytes needed: (%d) %s.", path,
+void ShortLog(const char* op, const char* path, int64_t done, int64_t length) {
+  FLASH_FILE_LOG(op, "read file [%s] only %lld bytes, %lld bytes needed: (%d) %s.", path,
                  static_cast<long long>(done), static_cast<long long>(length), errno,
                  strerror(errno));
 }
@@ -75,56 +76,57 @@ void ShortLog(const char* path, int64_t done, int64_t length) {
 
 int UPDTCopyFile(const char* source, const char* destination, int64_t length, int64_t blockSize) {
   if (BadArgs(source, destination, length, blockSize)) return -1;
-  vxm::UniqueFd in(Open(source, O_RDONLY));
+  vxm::UniqueFd in(Open(__func__, source, O_RDONLY));
   if (in.get() < 0) return -1;
-  vxm::UniqueFd out(Open(destination, O_WRONLY));
+  vxm::UniqueFd out(Open(__func__, destination, O_WRONLY));
   if (out.get() < 0) return -1;
-  auto block = Block(blockSize);
+  auto block = Block(__func__, blockSize);
   if (!block) return -1;
   int64_t done = 0;
   while (true) {
     ssize_t n = ReadSome(in.get(), block.get(), static_cast<size_t>(blockSize));
     if (n == 0) break;
     if (n < 0) {
-      FLASH_FILE_LOG("read file [%s] error: (%d) %s.", source, errno, strerror(errno));
+      FLASH_FILE_LOG(__func__, "read file [%s] error: (%d) %s.", source, errno, strerror(errno));
       return -1;
     }
     if (WriteFull(out.get(), block.get(), static_cast<size_t>(n)) != n) {
-      FLASH_FILE_LOG("write file [%s] error: (%d) %s.", destination, errno, strerror(errno));
+      FLASH_FILE_LOG(__func__, "write file [%s] error: (%d) %s.", destination, errno,
+                     strerror(errno));
       return -1;
     }
     done += n;
     gullProgressDone += static_cast<uint64_t>(n);
     updt::boot::FlashProgressWrite();
   }
-  if (done != length) ShortLog(source, done, length);
+  if (done != length) ShortLog(__func__, source, done, length);
   return 0;
 }
 
 int UPDTVerifyFile(const char* image, const char* device, int64_t length, int64_t blockSize) {
   if (BadArgs(image, device, length, blockSize)) return -1;
-  vxm::UniqueFd img(Open(image, O_RDONLY));
+  vxm::UniqueFd img(Open(__func__, image, O_RDONLY));
   if (img.get() < 0) return -1;
-  vxm::UniqueFd dev(Open(device, O_RDONLY));
+  vxm::UniqueFd dev(Open(__func__, device, O_RDONLY));
   if (dev.get() < 0) return -1;
-  auto want = Block(blockSize);
+  auto want = Block(__func__, blockSize);
   if (!want) return -1;
-  auto got = Block(blockSize);
+  auto got = Block(__func__, blockSize);
   if (!got) return -1;
   int64_t done = 0;
   while (true) {
     ssize_t n = ReadSome(img.get(), want.get(), static_cast<size_t>(blockSize));
     if (n == 0) break;
     if (n < 0) {
-      FLASH_FILE_LOG("read file [%s] error: (%d) %s.", image, errno, strerror(errno));
+      FLASH_FILE_LOG(__func__, "read file [%s] error: (%d) %s.", image, errno, strerror(errno));
       return -1;
     }
     if (ReadFull(dev.get(), got.get(), static_cast<size_t>(n)) != n) {
-      FLASH_FILE_LOG("read file [%s] error: (%d) %s.", device, errno, strerror(errno));
+      FLASH_FILE_LOG(__func__, "read file [%s] error: (%d) %s.", device, errno, strerror(errno));
       return -1;
     }
     if (std::memcmp(want.get(), got.get(), static_cast<size_t>(n)) != 0) {
-      FLASH_FILE_LOG("compare file [%s] vs [%s] error at offset 0x%lld", image, device,
+      FLASH_FILE_LOG(__func__, "compare file [%s] vs [%s] error at offset 0x%lld", image, device,
                      static_cast<long long>(done));
       return -1;
     }
@@ -132,6 +134,6 @@ int UPDTVerifyFile(const char* image, const char* device, int64_t length, int64_
     gullProgressDone += static_cast<uint64_t>(n);
     updt::boot::FlashProgressWrite();
   }
-  if (done != length) ShortLog(image, done, length);
+  if (done != length) ShortLog(__func__, image, done, length);
   return 0;
 }
