@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/ipc.h>
+#include <sys/sem.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 
 #include "boot/mtd.h"
 #include "boot/patch_info.h"
+#include "platform/sys.h"
 #include "support/cksum.h"
 #include "support/flash.h"
 #include "support/root.h"
@@ -135,6 +138,9 @@ class Machine {
   ~Machine() {
     UPDTSetBootSleep(nullptr);
     ::chdir(saved_.c_str());
+    // The boot lock is a host semaphore under a key of this root.
+    int id = ::semget(vxm::sys::semKey(0x09335808), 1, 0);
+    if (id >= 0) ::semctl(id, 0, IPC_RMID);
   }
 
   const TestRoot& root() const { return root_; }
