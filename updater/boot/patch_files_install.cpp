@@ -47,6 +47,8 @@ bool ChecksumLines(const char* name, const char* asName, std::string* out) {
   while (start < found.size()) {
     size_t end = found.find('\n', start);
     std::vector<std::string> fields = Fields(found.substr(start, end - start));
+    // A NUL byte ends the words early: such a line names nothing here.
+    if (fields.size() < 3) return false;
     fields[2] = asName;
     for (size_t k = 0; k < fields.size(); ++k) *out += (k ? " " : "") + fields[k];
     *out += "\n";
