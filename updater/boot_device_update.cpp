@@ -294,14 +294,14 @@ UPDTPhaseEnd UPDTBootDeviceUpdate(UPDTRun& run) {
 
   UPDTProgressWrite('A', 10);
   errno = 0;
-  if (vxm::sys::platformCall405(1) >= 0) {
-    run.driverBufferTaken = true;
-  } else if (errno != ENOSYS) {
+  if (vxm::sys::platformCall405(1) < 0 && errno != ENOSYS) {
     int e = errno;
     LOG("fail to malloc mtd driver buffer, error = %d, %s", e, strerror(e));
     UPDTSetExtraMsg(kSrcUpdater, "Please reboot the system and upgrade immediately.");
     return Fail(run, 23, 'A');
   }
+  // The release follows the call, also on a kernel that lacks it (ENOSYS).
+  run.driverBufferTaken = true;
 
   UPDTProgressWrite('P', 0);
   if (VORNRedBootUpdCheckAndApply() != 0) {

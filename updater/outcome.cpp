@@ -92,7 +92,7 @@ int UPDTReleaseAndReport(UPDTRun& run) {
       UPDT_LOG(kSrc, "fail to malloc mtd driver buffer, error = %d, %s", e, std::strerror(e));
       if (e != ENOSYS) {
         UPDTSetExtraMsg(kSrc, "Please reboot the system and upgrade immediately.");
-        run.Fail(23, run.stage);
+        run.FailInTail(23);
       }
     }
     run.driverBufferTaken = false;
@@ -101,7 +101,7 @@ int UPDTReleaseAndReport(UPDTRun& run) {
   run.fis.shrink_to_fit();
   run.fisCount = 0;
   if (run.savedDirFd >= 0) {
-    if (::fchdir(run.savedDirFd) != 0) run.Fail(2, run.stage);
+    if (::fchdir(run.savedDirFd) != 0) run.FailInTail(2);
     ::close(run.savedDirFd);
     run.savedDirFd = -1;
   }

@@ -24,23 +24,27 @@ struct UPDTRun {
   // argv[0], the source of the patch directory.
   const char* programWord = nullptr;
 
-  int code = 0;  // first failure; 0 while the run succeeds
+  int code = 0;  // the failure code; 0 while the run succeeds
   char stage = 'A';
   int savedDirFd = -1;
   bool flashSkipped = false;       // the patch carries "noflashupdate"
-  bool driverBufferTaken = false;  // call 405(1) gave the flash driver its buffer
+  bool driverBufferTaken = false;  // call 405(1) was made: the tail releases with 405(0)
   // The FIS directory, once the flash steps have read it.
   std::vector<unsigned char> fis;
   int fisCount = 0;
   bool fisRead = false;
   UPDTPatchVersion patch{};
 
-  // Records the first failure only.
+  // A later failure replaces an earlier one: a run that goes on after a
+  // failure (the boot partition's release) reports how it ended.
   void Fail(int c, char s) {
-    if (code == 0) {
-      code = c;
-      stage = s;
-    }
+    code = c;
+    stage = s;
+  }
+  // The tail's own failures (the way back to the saved directory, the
+  // driver buffer's release) never hide the failure that ended the run.
+  void FailInTail(int c) {
+    if (code == 0) code = c;
   }
 };
 

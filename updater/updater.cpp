@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/root.h"
 #include "platform/sys.h"
@@ -24,6 +25,7 @@
 #include "updater/space_check.h"
 #include "updater/staging.h"
 #include "updater/updater_globals.h"
+#include "updater/updt_cmd.h"
 #include "updater/updt_log.h"
 #include "updater/version.h"
 #include "vlibc/conf.h"
@@ -245,11 +247,8 @@ void CopyFirmwareTool() {
   if (!Exists(src)) return;
   std::string dst = std::string(gszVolumePath) + "/sas_fw_upgrade_tool";
   if (Exists(dst)) RemoveTree(dst);
-  std::string cmd = "/bin/cp -rf " + src + " " + dst;
-  std::string a = vxm::ChildArg(src), b = vxm::ChildArg(dst);
-  if (VLIBCExecl("/bin/cp", VLIBC_FORK_TOOL, "-rf", a.c_str(), b.c_str(), nullptr) != 0) {
-    UPDT_LOG(kSrc, "%s fail.", cmd.c_str());
-  }
+  std::vector<std::string> cmd = {"/bin/cp", "-rf", vxm::ChildArg(src), vxm::ChildArg(dst)};
+  if (UPDTExecute(cmd) != 0) UPDT_LOG(kSrc, "%s fail.", UPDTCommandText(cmd).c_str());
 }
 
 UPDTPhaseEnd Stage(UPDTRun& run, const UPDTOptions& opt) {

@@ -105,7 +105,7 @@ TEST_F(Outcome, UnreadableBuildNumber) {
   EXPECT_TRUE(HasLine(root_, "No need to reset reason for v. "));
 }
 
-TEST_F(Outcome, DriverBufferReleasedOnlyWhenTaken) {
+TEST_F(Outcome, DriverBufferReleasedOnlyAfterTheCall) {
   UPDTRun run;
   run.Fail(26, 'C');
   EXPECT_EQ(UPDTFinishRun(run, UPDTPhaseEnd::kTail), 26);

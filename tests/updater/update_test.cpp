@@ -75,6 +75,19 @@ TEST(Update, SmallGroupUpdateReplacesTheFirmwareTool) {
   EXPECT_EQ(root.Read("/tmp/update.progress"), "R:0:        ");
 }
 
+TEST(Update, FailedFirmwareToolCopyOnlyLogs) {
+  TestRoot root;
+  updt_test::MakeMachine(root);
+  root.Write(InPatch("sas_fw_upgrade_tool/flash.bin"), "new");
+  // No such volume: the copy fails and the update still ends well.
+  vxm::test::UpdaterRun run = RunUpdater(root, {"-g", "-r", "/volume9"});
+  EXPECT_EQ(run.rc, 0) << run.err;
+  EXPECT_TRUE(HasLine(root, "UPDTExecute"));
+  EXPECT_TRUE(HasLine(root, "failed to execute cmd=[/bin/cp -rf "));
+  EXPECT_TRUE(HasLine(root, "/volume9/sas_fw_upgrade_tool fail."));
+  EXPECT_TRUE(HasLine(root, kSuccess));
+}
+
 TEST(Update, FailureInEachDriverPhase) {
   struct Case {
     const char* name;
