@@ -9,10 +9,10 @@
 
 #include "platform/root.h"
 #include "platform/sys.h"
-#include "updater/checksum_lines.h"
 #include "platform/unique_fd.h"
 #include "updater/boot/boot_files.h"
 #include "updater/boot/boot_util.h"
+#include "updater/checksum_lines.h"
 #include "updater/recovery.h"
 #include "updater/updater_globals.h"
 #include "updater/version.h"
