@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/ipc.h>
+#include <sys/sem.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 
 #include "boot/mtd.h"
 #include "boot/patch_info.h"
+#include "platform/sys.h"
 #include "support/cksum.h"
 #include "support/flash.h"
 #include "support/root.h"
@@ -135,6 +138,9 @@ class Machine {
   ~Machine() {
     UPDTSetBootSleep(nullptr);
     ::chdir(saved_.c_str());
+    // The boot lock is a host semaphore under a key of this root.
+    int id = ::semget(vxm::sys::semKey(0x09335808), 1, 0);
+    if (id >= 0) ::semctl(id, 0, IPC_RMID);
   }
 
   const TestRoot& root() const { return root_; }
@@ -237,6 +243,7 @@ TEST(BootDevice, BootPartitionVerificationRetries) {
     EXPECT_FALSE(Contains({m.root().Read("/proc/mounts")}, "/tmp/bootmnt"));
     EXPECT_EQ(m.BootFiles(), c.restored ? OldBootFiles() : NewBootFiles());
     EXPECT_EQ(Contains(log, "Restoring [zImage]"), c.restored);
+    EXPECT_EQ(m.root().Exists("/volume1/vornb@ckup/zImage"), !c.group);
   }
 }
 
@@ -307,6 +314,37 @@ TEST(BootDevice, EmmcPartitionThatCannotBeMountedStopsThePhase) {
     EXPECT_EQ(m.run().stage, 'P');
     EXPECT_FALSE(m.root().Exists("/tmp/bootmnt/zImage"));
     EXPECT_EQ(m.BootFiles(), OldBootFiles());
+  }
+}
+
+TEST(BootDevice, EmmcInstallOrVerifyFailure) {
+  struct Case {
+    const char* name;
+    bool verifyFails;  // else the install stops at the vendor file
+    bool group;
+    int code;
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {
+      {"install", false, false, 16, OldBootFiles()},
+      {"verify", true, false, 21, OldBootFiles()},
+      {"group install", false, true, 16, {"new zImage", "new rd.bin", kOld[2]}},
+      {"group verify", true, true, 21, NewBootFiles()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine m(Layout::kEmmc, c.group);
+    if (c.verifyFails)
+      m.FailVerifications(1);
+    else
+      vxm::test::WriteChecksumList(m.root(), kPatchDir, {"zImage", "rd.bin"});
+    EXPECT_EQ(m.Phase(), UPDTPhaseEnd::kTail);
+    EXPECT_EQ(m.run().code, c.code);
+    EXPECT_EQ(m.run().stage, 'P');
+    EXPECT_FALSE(Contains({m.root().Read("/proc/mounts")}, "/tmp/bootmnt"));
+    EXPECT_EQ(m.BootFiles(), c.files);
+    EXPECT_EQ(m.root().Exists("/volume1/vornb@ckup/zImage"), !c.group);
+    EXPECT_FALSE(m.run().fisRead);
   }
 }
 

@@ -178,7 +178,7 @@ TEST_F(BootFiles, InstallWithoutVendorLeavesItsLineOut) {
 }
 
 TEST_F(BootFiles, InstallFailures) {
-  enum Damage { kNone, kRamdiskLine, kPatchVersion };
+  enum Damage { kNone, kRamdiskLine, kNulInLine, kPatchVersion };
   struct Case {
     const char* name;
     std::vector<int> need;  // fneedupdate per row
@@ -197,6 +197,12 @@ TEST_F(BootFiles, InstallFailures) {
        kRamdiskLine,
        -1,
        "Fail to get checksum. [/bin/grep -i rd.bin checksum.vorn >> /tmp/checksum.vorn.tmp]"},
+      // A damaged list: a NUL byte ahead of the name the line carries.
+      {"NUL in the ramdisk line",
+       {1, 1, 1},
+       kNulInLine,
+       -1,
+       "Fail to get checksum. [/bin/grep -i rd.bin checksum.vorn >> /tmp/checksum.vorn.tmp]"},
       // The reader's own code comes back.
       {"unreadable patch version",
        {1, 1, 1},
@@ -208,6 +214,13 @@ TEST_F(BootFiles, InstallFailures) {
     SCOPED_TRACE(c.name);
     Patch({"zImage", "rd.bin", "vendor"});
     if (c.damage == kRamdiskLine) DropLine("rd.bin");
+    if (c.damage == kNulInLine) {
+      std::string list = root_.Read(std::string(kPatch) + "/checksum.vorn");
+      size_t at = list.find(ListLine(root_, "rd.bin", "rd.bin"));
+      ASSERT_NE(at, std::string::npos);
+      list[at] = '\0';
+      root_.Write(std::string(kPatch) + "/checksum.vorn", list);
+    }
     std::string version = root_.Read(std::string(kPatch) + "/VERSION");
     if (c.damage == kPatchVersion) root_.Write(std::string(kPatch) + "/VERSION", "unique=\"x\"\n");
     auto rows = Template();

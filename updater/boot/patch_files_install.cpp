@@ -9,10 +9,10 @@
 
 #include "platform/root.h"
 #include "platform/sys.h"
-#include "updater/checksum_lines.h"
 #include "platform/unique_fd.h"
 #include "updater/boot/boot_files.h"
 #include "updater/boot/boot_util.h"
+#include "updater/checksum_lines.h"
 #include "updater/recovery.h"
 #include "updater/updater_globals.h"
 #include "updater/version.h"
@@ -47,6 +47,8 @@ bool ChecksumLines(const char* name, const char* asName, std::string* out) {
   while (start < found.size()) {
     size_t end = found.find('\n', start);
     std::vector<std::string> fields = Fields(found.substr(start, end - start));
+    // A NUL byte ends the words early: such a line names nothing here.
+    if (fields.size() < 3) return false;
     fields[2] = asName;
     for (size_t k = 0; k < fields.size(); ++k) *out += (k ? " " : "") + fields[k];
     *out += "\n";
