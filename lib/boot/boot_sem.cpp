@@ -42,12 +42,18 @@ bool LockOp(short delta) {
 int VORNBootSemGet(int* semid) {
   if (!semid) return 0;
   key_t key = vxm::sys::semKey(vxm::boot::kBootSemKey);
-  int id = ::semget(key, 1, IPC_CREAT | IPC_EXCL | 0666);
+  // Only root takes the boot lock: a lock any user can hold would let any
+  // user stall an update.
+  int id = ::semget(key, 1, IPC_CREAT | IPC_EXCL | 0600);
   if (id >= 0) {
-    if (::semctl(id, 0, SETVAL, 1) != 0) return 0;
+    if (::semctl(id, 0, SETVAL, 1) != 0) {
+      // Left at 0 it would read as held for ever; the next caller makes it anew.
+      ::semctl(id, 0, IPC_RMID);
+      return 0;
+    }
   } else if (errno == EEXIST) {
     // Stored as it comes: an error shows as a failed operation later.
-    id = ::semget(key, 1, 0666);
+    id = ::semget(key, 1, 0600);
   } else {
     return 0;
   }

@@ -65,6 +65,9 @@ TEST_F(BootLock, FirstCallerCreatesTheLockAndMounts) {
   ASSERT_LT(SemId(), 0);
   ASSERT_EQ(VORNBootPartitionMount(), 0);
   EXPECT_EQ(SemVal(), 0);
+  struct semid_ds ds {};
+  ASSERT_EQ(::semctl(SemId(), 0, IPC_STAT, &ds), 0);
+  EXPECT_EQ(ds.sem_perm.mode & 0777, 0600u);
   EXPECT_TRUE(root.Exists("/tmp/bootmnt/zImage"));
   EXPECT_NE(root.Read("/proc/mounts").find("/dev/vornboot2 /tmp/bootmnt ext2"), std::string::npos);
   EXPECT_EQ(VORNBootPartitionUmount(), 0);

@@ -1,6 +1,8 @@
 #include "support/root.h"
 
 #include <fcntl.h>
+#include <sys/ipc.h>
+#include <sys/sem.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,11 +16,15 @@
 #include <stdexcept>
 
 #include "platform/root.h"
+#include "platform/sys.h"
 
 namespace fs = std::filesystem;
 
 namespace vxm::test {
 namespace {
+
+// The platform's semaphore keys: the boot lock.
+constexpr key_t kPlatformSemKeys[] = {0x09335808};
 
 std::string ShellQuote(std::string_view s) {
   std::string out = "'";
@@ -54,6 +60,12 @@ TestRoot::TestRoot() {
 }
 
 TestRoot::~TestRoot() {
+  // System V semaphores live in the host's kernel under keys derived from
+  // this root; the root's own go with it.
+  for (key_t key : kPlatformSemKeys) {
+    int id = ::semget(vxm::sys::semKey(key), 1, 0);
+    if (id >= 0) ::semctl(id, 0, IPC_RMID);
+  }
   SetMachineRoot("");
   std::error_code ec;
   // Mount emulation may have left folders without write bits; removal

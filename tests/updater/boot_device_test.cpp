@@ -138,9 +138,6 @@ class Machine {
   ~Machine() {
     UPDTSetBootSleep(nullptr);
     ::chdir(saved_.c_str());
-    // The boot lock is a host semaphore under a key of this root.
-    int id = ::semget(vxm::sys::semKey(0x09335808), 1, 0);
-    if (id >= 0) ::semctl(id, 0, IPC_RMID);
   }
 
   const TestRoot& root() const { return root_; }
