@@ -24,7 +24,7 @@ std::string_view NameField(std::string_view line) {
 
 }  // namespace
 
-int UPDTChecksumLinesFor(const char* list, const std::string& name, std::string* out) {
+int UPDTChecksumLinesFor(const char* list, const std::string& name, std::string* out, bool folder) {
   std::unique_ptr<FILE, int (*)(FILE*)> in(vxm::sys::fopen(list, "re"), ::fclose);
   if (!in) return 2;
   char* buf = nullptr;
@@ -35,7 +35,10 @@ int UPDTChecksumLinesFor(const char* list, const std::string& name, std::string*
     std::string_view line(buf, static_cast<size_t>(n));
     size_t lead = line.find_first_not_of(" \t");
     if (lead != std::string_view::npos && line[lead] == '#') continue;
-    if (NameField(line) != name) continue;
+    const std::string_view field = NameField(line);
+    const bool inside = folder && field.size() > name.size() && field.starts_with(name) &&
+                        field[name.size()] == '/';
+    if (field != name && !inside) continue;
     out->append(line);
     if (line.back() != '\n') out->push_back('\n');
     rc = 0;

@@ -18,7 +18,11 @@ int UPDTExecute(const std::vector<std::string>& argv) {
   vec.push_back(nullptr);
   int ret = VLIBCExecv(argv[0].c_str(), vec.data(), 1);
   if (ret == 0) return 0;
-  vxm::log::Syslog(LOG_ERR, "%s(%d): failed to execute cmd=[%s], ret = %d", "UPDTExecute", __LINE__,
-                   UPDTCommandText(argv).c_str(), ret);
+  UPDTLogExecuteFailure(UPDTCommandText(argv), ret);
   return -1;
+}
+
+void UPDTLogExecuteFailure(const std::string& command, int ret) {
+  vxm::log::Syslog(LOG_ERR, "%s(%d): failed to execute cmd=[%s], ret = %d", "UPDTExecute", __LINE__,
+                   command.c_str(), ret);
 }

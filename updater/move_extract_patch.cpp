@@ -72,6 +72,7 @@ bool DecompressionFits(const UPDTPatchVersion& p, const std::string& vol) {
 [[noreturn]] void DecompressChild(const std::string& src, const std::string& out) {
   const std::string cmd = "/usr/bin/xz -cd " + src + " > " + out;
   bool ok = false;
+  int ret = -1;  // as UPDTExecute reports it: xz's exit code, or -1
   int fd = vxm::sys::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd >= 0) {
     const std::string arg = vxm::ChildArg(src);
@@ -85,11 +86,14 @@ bool DecompressionFits(const UPDTPatchVersion& p, const std::string& vol) {
         if (VLIBCProcWrite(fd, buf, static_cast<size_t>(n)) != n) ok = false;
       if (n < 0) ok = false;
       int status = xz.Close();
-      ok = ok && status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      if (status >= 0 && WIFEXITED(status)) ret = WEXITSTATUS(status);
+      ok = ok && ret == 0;
     }
     if (::close(fd) != 0) ok = false;
   }
   if (!ok) {
+    // A failed write ends xz with 1 when it writes the file itself.
+    UPDTLogExecuteFailure(cmd, ret == 0 ? 1 : ret);
     UPDT_LOG(kSrc, "UPDTExecute(%s) fail.", cmd.c_str());
     ::_exit(1);
   }

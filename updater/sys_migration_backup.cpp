@@ -60,11 +60,12 @@ bool EnoughSpace(const std::vector<std::string>& names) {
   return true;
 }
 
-// Appends to `out` the lines of the patch's checksum list that name `name`.
+// Appends to `out` the lines of the patch's checksum list that name `name`;
+// a folder has no sum of its own, so its files' lines stand for it.
 // Returns grep's code: 0 found, 1 none, 2 unreadable or not written.
 int CopyChecksumLines(const std::string& name, FILE* out) {
   std::string lines;
-  int rc = UPDTChecksumLinesFor("checksum.vorn", name, &lines);
+  int rc = UPDTChecksumLinesFor("checksum.vorn", name, &lines, IsDir(name));
   if (rc == 0 && std::fwrite(lines.data(), 1, lines.size(), out) != lines.size()) rc = 2;
   return rc;
 }

@@ -12,6 +12,8 @@
 int UPDTExecute(const std::vector<std::string>& argv);
 // The command as it is logged.
 std::string UPDTCommandText(const std::vector<std::string>& argv);
+// The line UPDTExecute logs for a command that failed with `ret`.
+void UPDTLogExecuteFailure(const std::string& command, int ret);
 // mv -f; 0 or -1.
 int UPDTMoveFile(const char* source, const char* destination);
 // The CRC and byte count of a file as /usr/bin/cksum reports them, each

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "platform/sys.h"
+#include "support/cksum.h"
 #include "support/root.h"
-#include "updater/staging_fixture.h"
 #include "updater/recovery.h"
+#include "updater/staging_fixture.h"
 #include "updater/sys_patch.h"
 #include "updater/updater.h"
+#include "vlibc/cksum.h"
 #include "vlibc/conf.h"
 
 namespace {
@@ -138,6 +140,25 @@ TEST(SysMigrationBackup, CopiesFilesWithTheirLines) {
                "successfully backup image for System Migration in path (/tmpRoot/.vorn/patch)."));
   EXPECT_FALSE(b.RootMounted());
   EXPECT_EQ(b.root.StubCalls("/bin/umount").size(), 1u);
+}
+
+// The firmware tool's folder has no sum of its own: the lines of its files
+// go with it, so that the copy verifies as the patch does.
+TEST(SysMigrationBackup, FolderTakesTheLinesOfItsFiles) {
+  Backup b;
+  vxm::test::StubCksum(b.root);
+  b.root.Write(P("sas_fw_upgrade_tool/sub/b.bin"), "more firmware");
+  vxm::test::WriteChecksumList(
+      b.root, kPatch,
+      {"zImage", "rd.bin", "sas_fw_upgrade_tool/fw.bin", "sas_fw_upgrade_tool/sub/b.bin"});
+  const std::string patchList = b.root.Read(P("checksum.vorn"));
+  // Neither a name that merely begins like the folder's nor a comment.
+  b.root.Write(P("checksum.vorn"),
+               patchList + "1 1 sas_fw_upgrade_toolx/a 1 1\n# sas_fw_upgrade_tool/\n");
+  ASSERT_EQ(UPDTSysMigrationBackup(), 0);
+  const std::string folder = "/tmpRoot/.vorn/patch";
+  EXPECT_EQ(SortedLines(b.root.Read(folder + "/checksum.vorn")), SortedLines(patchList));
+  EXPECT_EQ(VLIBCCksumCheckDir(folder.c_str()), 0);
 }
 
 TEST(SysMigrationBackup, Failures) {

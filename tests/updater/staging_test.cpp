@@ -149,13 +149,14 @@ TEST(MoveExtractPatch, FailuresLeaveNothingStaged) {
     const char* line;
   };
   const Case cases[] = {
-      {"xz fails", 1 << 22, [](const TestRoot& r) { r.StubTool("/usr/bin/xz", 1); },
-       "UPDTExecute(/usr/bin/xz -cd /volume1/upd@te/hda1.tgz > /volume1/VornUpgrade.tar) fail."},
+      {"xz fails", 1 << 22, [](const TestRoot& r) { r.StubTool("/usr/bin/xz", 3); },
+       "failed to execute cmd=[/usr/bin/xz -cd /volume1/upd@te/hda1.tgz > "
+       "/volume1/VornUpgrade.tar], ret = 3"},
       {"xz killed by a signal", 1 << 22,
        [](const TestRoot& r) {
          r.StubTool("/usr/bin/xz", {"partial", 0, "kill -KILL $$"});
        },
-       "UPDTExecute(/usr/bin/xz -cd"},
+       "UPDTExecute(/usr/bin/xz -cd /volume1/upd@te/hda1.tgz > /volume1/VornUpgrade.tar) fail."},
       {"decompressing child killed by a signal", 1 << 22,
        [](const TestRoot& r) {
          r.StubTool("/usr/bin/xz", {"", 0, "kill -KILL $PPID"});
