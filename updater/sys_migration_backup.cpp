@@ -75,7 +75,8 @@ bool CopyFilesAndLines(const std::vector<std::string>& names, const std::string&
   vxm::sys::unlink(list.c_str());
   const std::string dst = vxm::ChildArg(folder);
   for (const auto& n : names) {
-    if (VLIBCExecl("/bin/cp", kCopyFlags, "-rf", n.c_str(), dst.c_str(),
+    // Names come from the patch: "--" keeps one that starts with '-' a name.
+    if (VLIBCExecl("/bin/cp", kCopyFlags, "-rf", "--", n.c_str(), dst.c_str(),
                    static_cast<const char*>(nullptr)) != 0) {
       UPDT_LOG(kSrc, "fail to backup image files. file(%s), to path(%s)", n.c_str(),
                folder.c_str());

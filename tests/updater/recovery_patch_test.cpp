@@ -161,6 +161,15 @@ TEST(SysMigrationBackup, FolderTakesTheLinesOfItsFiles) {
   EXPECT_EQ(VLIBCCksumCheckDir(folder.c_str()), 0);
 }
 
+// A patch file named like an option is copied as a file, not read by cp.
+TEST(SysMigrationBackup, NameThatLooksLikeAnOption) {
+  Backup b;
+  b.root.Write(P("--help"), "odd name");
+  b.root.Write(P("checksum.vorn"), b.root.Read(P("checksum.vorn")) + "777 8 --help 9 9\n");
+  ASSERT_EQ(UPDTSysMigrationBackup(), 0);
+  EXPECT_EQ(b.root.Read("/tmpRoot/.vorn/patch/--help"), "odd name");
+}
+
 TEST(SysMigrationBackup, Failures) {
   struct Case {
     const char* name;
