@@ -262,6 +262,9 @@ UPDTPhaseEnd RawFlashSteps(UPDTRun& run, bool emmc) {
 void UPDTSetBootSleep(UPDTSleepFn fn) { gSleep = fn ? fn : RealSleep; }
 
 int UPDTEmmcBootFilesRestore() {
+  // A machine that boots from its removable boot partition never filled the
+  // eMMC table: there is nothing of it to put back.
+  if (gEmmcBootFileTable[0].part == nullptr) return 0;
   if (!MountEmmcBoot()) return -1;
   int rc = UPDTBootFilesRestore(gEmmcBootFileTable, kUPDTEmmcBootFileRows);
   UPDTUmount(kBootMountPoint);

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 
 #include "support/root.h"
+#include "updater/boot_device.h"
 #include "updater/machine.h"
 #include "updater/updater.h"
 #include "updater/updater_globals.h"
@@ -85,6 +87,21 @@ TEST_F(Outcome, Paths) {
     root_.Remove("/.emu/syslog");
     root_.Remove("/tmp/update.progress");
   }
+}
+
+// On a machine with the eMMC setting that booted from its removable boot
+// partition, the eMMC table was never filled: the rollback leaves it alone.
+TEST_F(Outcome, RollbackWithoutEmmcFilesTouchesNoEmmc) {
+  std::memset(gEmmcBootFileTable, 0, sizeof gEmmcBootFileTable);
+  gblEmmcBoot = 1;
+  root_.StubTool("/bin/mkdir");
+  root_.StubTool("/bin/mount");
+  UPDTRun run;
+  run.Fail(26, 'C');
+  run.fisRead = true;
+  EXPECT_EQ(UPDTFinishRun(run, UPDTPhaseEnd::kRollback), 26);
+  EXPECT_FALSE(HasLine(root_, "estoring ["));
+  EXPECT_TRUE(root_.StubCalls("/bin/mount").empty());
 }
 
 TEST_F(Outcome, ReasonResetOnlyFromBuild7135) {
