@@ -25,8 +25,6 @@ using vxm::test::TestRoot;
 
 constexpr uint32_t E = 0x10000;
 constexpr const char* kPatch = "/volume1/upd@te";
-constexpr const char* kFiles[6] = {"RedBoot.msys", "zImage",         "rd.bin",
-                                   "vendor",       "RedBoot Config", "FIS directory"};
 
 std::string Image(size_t size, unsigned seed) {
   std::string s(size, '\0');
@@ -77,7 +75,7 @@ class Flash : public ::testing::Test {
     for (int i = 0; i < 6; ++i) {
       const FisRecord& r = records_[static_cast<size_t>(i)];
       gBootFileTable[i] = {vxm::test::kTemplateParts[i],
-                           kFiles[i],
+                           vxm::test::kTemplateFiles[i],
                            r.address,
                            r.datalen,
                            r.size,
@@ -87,7 +85,8 @@ class Flash : public ::testing::Test {
                            1};
     }
     for (auto [i, size] : images) {
-      root_.Write(std::string(kPatch) + "/" + kFiles[i], Image(size, static_cast<unsigned>(i)));
+      root_.Write(std::string(kPatch) + "/" + vxm::test::kTemplateFiles[i],
+                  Image(size, static_cast<unsigned>(i)));
       gBootFileTable[i].datalen = static_cast<uint32_t>(size);
       gBootFileTable[i].fneedupdate = 1;
     }
