@@ -13,7 +13,7 @@
 
 #include "platform/root.h"
 #include "platform/sys.h"
-#include "updater/child_stream.h"
+#include "core/child_stream.h"
 #include "updater/progress.h"
 #include "updater/staging.h"
 #include "updater/updater_globals.h"
@@ -76,7 +76,7 @@ bool DecompressionFits(const UPDTPatchVersion& p, const std::string& vol) {
   int fd = vxm::sys::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd >= 0) {
     const std::string arg = vxm::ChildArg(src);
-    updt::ChildStream xz(
+    vlibc::ChildStream xz(
         VLIBCPopen("/usr/bin/xz", "r", "-cd", arg.c_str(), static_cast<const char*>(nullptr)));
     if (xz) {
       ok = true;
@@ -187,7 +187,7 @@ bool ChecksumInFolder(const std::string& dir, const std::string& name, const std
     UPDT_LOG(kSrc, "%s not exists!", archive.c_str());
     return false;
   }
-  updt::ChildStream cksum(VLIBCPopen(VLIBC_CKSUM_TOOL, "r", "-o", "3", name.c_str(),
+  vlibc::ChildStream cksum(VLIBCPopen(VLIBC_CKSUM_TOOL, "r", "-o", "3", name.c_str(),
                                      static_cast<const char*>(nullptr)));
   if (!cksum) {
     UPDT_LOG(kSrc, "cksum popen failed!");

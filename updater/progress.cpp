@@ -9,7 +9,7 @@
 #include <ctime>
 #include <string>
 
-#include "platform/unique_fd.h"
+#include "platform/io.h"
 #include "platform/sys.h"
 #include "updater/updt_log.h"
 #include "vlibc/errstate.h"

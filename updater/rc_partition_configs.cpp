@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/root.h"
-#include "updater/child_stream.h"
+#include "core/child_stream.h"
 #include "updater/partition.h"
 #include "vlibc/proc.h"
 #include "vlibc/str.h"
@@ -33,7 +33,7 @@ int64_t RCPartitionConfigs(int part, const char* disk, uint64_t* start, int* id)
   if (device.size() > kMaxArg || number.size() > kMaxArg) return -1;
 
   const std::string deviceArg = vxm::ChildArg(device);
-  updt::ChildStream out(VLIBCPopen("/sbin/sfdisk", "r", "-l", "-uS", number.c_str(),
+  vlibc::ChildStream out(VLIBCPopen("/sbin/sfdisk", "r", "-l", "-uS", number.c_str(),
                                    deviceArg.c_str(), static_cast<const char*>(nullptr)));
   if (!out) return -1;
   char line[256];

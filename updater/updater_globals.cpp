@@ -2,8 +2,6 @@
 
 int gblNetworkInstall = 0;
 int gblEmmcBoot = 0;
-int gblGroupUpdate = 0;
 char gszLanguage[8] = "enu";
 char gszProgramPath[1024] = "";
 char gszVolumePath[32] = "/volume1";
-char gszPatchDir[256] = "";

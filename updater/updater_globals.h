@@ -2,18 +2,17 @@
 // by the phases and the boot-device code.
 #pragma once
 
+// gblGroupUpdate and gszPatchDir
+#include "boot/boot_settings.h"
+
 // 1 when the updater runs from the installation environment (no /initrd):
 // the installed system is then on the system partition, not the root.
 extern int gblNetworkInstall;
 // The platform boots from eMMC ("support_emmc_boot").
 extern int gblEmmcBoot;
-// -g: the update is part of a group update.
-extern int gblGroupUpdate;
 // -l: language of the user texts.
 extern char gszLanguage[8];
 // -p: the program's own first command-line word.
 extern char gszProgramPath[1024];
 // The volume that holds the patch and receives the staged files.
 extern char gszVolumePath[32];
-// The absolute patch directory, set when the update starts.
-extern char gszPatchDir[256];

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "vlibc/cksum.h"
+
 // Runs argv[0] (a platform path) with the arguments that follow, which
 // the caller has already passed through vxm::ChildArg where they are
 // paths; the child has /dev/null on its standard streams. 0 when it exits
@@ -16,8 +18,5 @@ std::string UPDTCommandText(const std::vector<std::string>& argv);
 void UPDTLogExecuteFailure(const std::string& command, int ret);
 // mv -f; 0 or -1.
 int UPDTMoveFile(const char* source, const char* destination);
-// The CRC and byte count of a file as /usr/bin/cksum reports them, each
-// into a 16-byte buffer; 0, or -1 when the tool gives no such words.
-int UPDTFileCksumGet(const char* path, char* crc, char* size);
 // As UPDTMountRootPartition; *mounted tells whether this call mounted it.
 int UPDTMountRootPartition(const char* device, bool* mounted);

@@ -2,14 +2,11 @@
 // name the line belongs to and the line number.
 #pragma once
 
-#include <syslog.h>
-
 #include "platform/log.h"
 
-inline constexpr const char* kSrcUpdater = "updater";
-inline constexpr const char* kSrcUtil = "updater_util";
-inline constexpr const char* kSrcHook = "updater_hook";
-inline constexpr const char* kSrcHookPreLib = "updater_hook_pre_lib";
+using vxm::log::kSrcHook;
+using vxm::log::kSrcHookPreLib;
+using vxm::log::kSrcUpdater;
+using vxm::log::kSrcUtil;
 
-#define UPDT_LOG(src, fmt, ...) \
-  vxm::log::Syslog(LOG_ERR, "%s:%d " fmt, (src), __LINE__, ##__VA_ARGS__)
+#define UPDT_LOG VXM_LOG_AT

@@ -17,3 +17,6 @@ enum {
 int VLIBCCksumFileSample(const char* path, int64_t* position, int64_t* sample, int64_t* size);
 int VORNCksumCheckDir(const char* dir, int trailerRequired);
 int VLIBCCksumCheckDir(const char* dir);
+// The CRC and byte count of a file as /usr/bin/cksum reports them, each
+// into a 16-byte buffer; 0, or -1 when the tool gives no such words.
+int UPDTFileCksumGet(const char* path, char* crc, char* size);

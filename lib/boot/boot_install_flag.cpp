@@ -4,7 +4,7 @@
 #include "boot/boot_lock_internal.h"
 #include "platform/log.h"
 #include "platform/sys.h"
-#include "platform/unique_fd.h"
+#include "platform/io.h"
 #include "vlibc/proc.h"
 
 using vxm::log::Syslog;

@@ -14,8 +14,8 @@
 #include "boot/flash_patch_info.h"
 #include "platform/log.h"
 #include "platform/sys.h"
-#include "platform/unique_fd.h"
-#include "updater/updater_globals.h"
+#include "platform/io.h"
+#include "boot/boot_settings.h"
 
 using vxm::log::Syslog;
 

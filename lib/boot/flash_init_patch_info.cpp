@@ -13,9 +13,9 @@
 #include "platform/log.h"
 #include "platform/root.h"
 #include "platform/sys.h"
-#include "platform/unique_fd.h"
-#include "updater/updt_cmd.h"
-#include "updater/updt_log.h"
+#include "platform/io.h"
+#include "vlibc/cksum.h"
+#include "platform/log.h"
 #include "vlibc/proc.h"
 
 using vxm::log::Syslog;
@@ -85,13 +85,13 @@ Verdict CompareBootLoader(const std::string& image, uint64_t length) {
   int rc = VLIBCExecl("/bin/cp", VLIBC_FORK_TOOL, vxm::ChildArg(image).c_str(),
                       vxm::ChildArg(kImageBuffer).c_str(), nullptr);
   if (rc != 0) {
-    UPDT_LOG(kSrcUtil, "fail to copy Image (%s) to a temp file. WEXITSTATUS()=%d", image.c_str(),
+    VXM_LOG_AT(vxm::log::kSrcUtil, "fail to copy Image (%s) to a temp file. WEXITSTATUS()=%d", image.c_str(),
              rc);
     return Verdict::kDiffers;
   }
   vxm::UniqueFd fd(vxm::sys::open(kImageBuffer, O_WRONLY | O_APPEND | O_CLOEXEC));
   if (fd.get() < 0) {
-    UPDT_LOG(kSrcUtil, "fail to open %s", kImageBuffer);
+    VXM_LOG_AT(vxm::log::kSrcUtil, "fail to open %s", kImageBuffer);
     return Verdict::kUnknown;
   }
   char* end = nullptr;
@@ -123,14 +123,14 @@ uint64_t FillRow(UPDTPatchInfo& row, const void* fis, int idx) {
       case Verdict::kDiffers:
         break;
       case Verdict::kSame:
-        UPDT_LOG(kSrcUtil,
+        VXM_LOG_AT(vxm::log::kSrcUtil,
                  "Skipping %s due to the checksum matches the given MTD or one of white list "
                  "checksums",
                  row.file);
         FillUnchanged(row, fis, idx);
         return 0;
       case Verdict::kUnknown:
-        UPDT_LOG(kSrcUtil, "Skipping %s: cannot compare it with %s, flash left unchanged", row.file,
+        VXM_LOG_AT(vxm::log::kSrcUtil, "Skipping %s: cannot compare it with %s, flash left unchanged", row.file,
                  kBootLoaderDevice);
         FillUnchanged(row, fis, idx);
         return 0;

@@ -1,5 +1,5 @@
 #include "boot/flash_internal.h"
-#include "updater/updater_globals.h"
+#include "boot/boot_settings.h"
 
 namespace vxm::boot {
 

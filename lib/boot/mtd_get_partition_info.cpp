@@ -8,7 +8,7 @@
 #include "boot/mtd.h"
 #include "platform/log.h"
 #include "platform/sys.h"
-#include "platform/unique_fd.h"
+#include "platform/io.h"
 #include "vlibc/proc.h"
 
 using vxm::log::Syslog;

@@ -5,7 +5,7 @@
 // after sys/ioctl.h, which it needs
 #include <mtd/mtd-user.h>
 
-#include "platform/unique_fd.h"
+#include "platform/io.h"
 
 namespace vxm::boot {
 

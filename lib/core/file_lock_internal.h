@@ -8,7 +8,7 @@
 #include <thread>
 #include <utility>
 
-#include "platform/unique_fd.h"
+#include "platform/io.h"
 
 namespace vlibc::lock {
 

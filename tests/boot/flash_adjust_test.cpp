@@ -6,7 +6,7 @@
 
 #include "boot/flash_patch_info.h"
 #include "support/root.h"
-#include "updater/updater_globals.h"
+#include "boot/boot_settings.h"
 
 namespace {
 

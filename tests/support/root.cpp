@@ -237,12 +237,9 @@ UpdaterRun RunCommand(const std::vector<std::string>& argv,
   return Spawn(argv.at(0), argv, extraEnv);
 }
 
-UpdaterRun RunUpdater(const TestRoot& root, const std::vector<std::string>& args,
-                      const std::string& argv0) {
-  // argv[0] is the platform path the updater derives its patch folder from.
-  std::vector<std::string> argv{argv0};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return Spawn(VXM_UPDATER_BIN, argv, {"VXM_ROOT=" + root.path()});
+UpdaterRun RunProgram(const std::string& program, const std::vector<std::string>& argv,
+                      const std::vector<std::string>& extraEnv) {
+  return Spawn(program, argv, extraEnv);
 }
 
 bool Contains(const std::vector<std::string>& lines, std::string_view needle) {

@@ -75,11 +75,16 @@ struct UpdaterRun {
   int rc = -1;  // exit status, or 128 + signal
   std::string out, err;
 };
+// Defined by the end-to-end tests (tests/updater), which alone need the
+// updater binary.
 UpdaterRun RunUpdater(const TestRoot& root, const std::vector<std::string>& args,
                       const std::string& argv0 = "/volume1/upd@te/updater");
 
 // Runs a host command (argv) and gives its exit status, output and errors.
 UpdaterRun RunCommand(const std::vector<std::string>& argv,
+                      const std::vector<std::string>& extraEnv = {});
+// Runs `program` with the given argv (argv[0] included) and extra environment.
+UpdaterRun RunProgram(const std::string& program, const std::vector<std::string>& argv,
                       const std::vector<std::string>& extraEnv = {});
 
 bool Contains(const std::vector<std::string>& lines, std::string_view needle);

@@ -7,7 +7,7 @@
 #include <new>
 
 #include "platform/sys.h"
-#include "platform/unique_fd.h"
+#include "platform/io.h"
 #include "updater/boot/boot_util.h"
 #include "updater/boot/flash_internal.h"
 #include "updater/boot/flash_update.h"

@@ -9,7 +9,7 @@
 
 #include "platform/root.h"
 #include "platform/sys.h"
-#include "platform/unique_fd.h"
+#include "platform/io.h"
 #include "updater/boot/boot_files.h"
 #include "updater/boot/boot_util.h"
 #include "updater/checksum_lines.h"

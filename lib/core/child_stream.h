@@ -6,7 +6,7 @@
 
 #include "vlibc/proc.h"
 
-namespace updt {
+namespace vlibc {
 
 class ChildStream {
  public:
@@ -29,4 +29,4 @@ class ChildStream {
   FILE* fp_;
 };
 
-}  // namespace updt
+}  // namespace vlibc

@@ -2,9 +2,9 @@
 #include <string>
 
 #include "platform/root.h"
-#include "updater/child_stream.h"
-#include "updater/updt_cmd.h"
-#include "updater/updt_log.h"
+#include "core/child_stream.h"
+#include "platform/log.h"
+#include "vlibc/cksum.h"
 #include "vlibc/proc.h"
 #include "vlibc/str.h"
 
@@ -23,21 +23,21 @@ bool NextWord(char** cursor, char* out) {
 int UPDTFileCksumGet(const char* path, char* crc, char* size) {
   if (!path || !crc || !size) return -1;
   const std::string arg = vxm::ChildArg(path);
-  updt::ChildStream out(
+  vlibc::ChildStream out(
       VLIBCPopen("/usr/bin/cksum", "r", arg.c_str(), static_cast<const char*>(nullptr)));
   if (!out) {
-    UPDT_LOG(kSrcUtil, "Fail to get checksum of %s\n", path);
+    VXM_LOG_AT(vxm::log::kSrcUtil, "Fail to get checksum of %s\n", path);
     return -1;
   }
   char line[256] = "";
   char* cursor = VLIBCProcFgets(line, sizeof line, out.get()) ? line : nullptr;
   // Without both words the caller would compare against nothing.
   if (!cursor || !NextWord(&cursor, crc)) {
-    UPDT_LOG(kSrcUtil, "Fail to get checksum, err=%m");
+    VXM_LOG_AT(vxm::log::kSrcUtil, "Fail to get checksum, err=%m");
     return -1;
   }
   if (!NextWord(&cursor, size)) {
-    UPDT_LOG(kSrcUtil, "Fail to get file size, err=%m");
+    VXM_LOG_AT(vxm::log::kSrcUtil, "Fail to get file size, err=%m");
     return -1;
   }
   return 0;

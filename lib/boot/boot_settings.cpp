@@ -1,0 +1,4 @@
+#include "boot/boot_settings.h"
+
+int gblGroupUpdate = 0;
+char gszPatchDir[256] = "";
