@@ -28,7 +28,12 @@ test: build build-san
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(SAN) --output-on-failure -j $(JOBS)
 
-demo: build
+# The demo's build shows its log only when it fails.
+demo: deps
+	@echo "building $(REL)..."
+	@log=build/demo-build.log; mkdir -p build; \
+	  { [ -f $(REL)/build.ninja ] || cmake -S . -B $(REL) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo; } \
+	    >$$log 2>&1 && cmake --build $(REL) -j $(JOBS) >>$$log 2>&1 || { cat $$log; exit 1; }
 	@scripts/demo $(REL)/updater/updater
 
 clean:

@@ -85,9 +85,9 @@ int PackageRoom(const UPDTPatchVersion& patch) {
 }
 
 // The system on the system partition, for the installation environment.
-int OnDiskVersion(int flag, const UPDTPatchVersion& patch, bool* mounted) {
+int OnDiskVersion(int flag, const UPDTPatchVersion& patch) {
   char dev[32] = "";
-  if (VORNDiskSysDevicePathGet(dev, sizeof dev) != 0 || UPDTMountRootPartition(dev, mounted) != 0) {
+  if (VORNDiskSysDevicePathGet(dev, sizeof dev) != 0 || UPDTMountRootPartition(dev) != 0) {
     UPDT_LOG(kSrc, "fail to mount root partition at %s", kRootMount);
     return kNoRootMount;
   }
@@ -98,7 +98,7 @@ int OnDiskVersion(int flag, const UPDTPatchVersion& patch, bool* mounted) {
   return 0;
 }
 
-int Analyse(int flag, UPDTPatchVersion* patch, bool* mounted) {
+int Analyse(int flag, UPDTPatchVersion* patch) {
   int err = 0;
   const std::string dir = std::string(gszVolumePath) + "/upd@te";
   if (UPDTPatchVersionGet(dir.c_str(), patch, &err) != 0) return err;
@@ -119,7 +119,7 @@ int Analyse(int flag, UPDTPatchVersion* patch, bool* mounted) {
     int r = PackageRoom(*patch);
     if (r != 0) return r;
   }
-  return flag ? OnDiskVersion(flag, *patch, mounted) : 0;
+  return flag ? OnDiskVersion(flag, *patch) : 0;
 }
 
 }  // namespace
@@ -127,9 +127,9 @@ int Analyse(int flag, UPDTPatchVersion* patch, bool* mounted) {
 int CheckPackageSize(int networkInstall, UPDTPatchVersion* patch) {
   if (!patch) return -1;
   std::memset(patch, 0, sizeof *patch);
-  bool mounted = false;
-  int result = Analyse(networkInstall, patch, &mounted);
-  // Only a mount of this run is undone.
-  if (networkInstall && mounted) UPDTUmount(kRootMount);
+  int result = Analyse(networkInstall, patch);
+  // On every path, also when the check ended before the mount: a /tmpRoot
+  // left by a run that was cut off goes too.
+  if (networkInstall) UPDTUmount(kRootMount);
   return result;
 }

@@ -6,7 +6,6 @@
 #include "platform/root.h"
 #include "platform/sys.h"
 #include "updater/staging.h"
-#include "updater/updt_cmd.h"
 #include "updater/updt_log.h"
 #include "vlibc/proc.h"
 #include "volume/volume.h"
@@ -20,8 +19,7 @@ bool IsDir(const char* path) {
 }
 }  // namespace
 
-int UPDTMountRootPartition(const char* device, bool* mounted) {
-  if (mounted) *mounted = false;
+int UPDTMountRootPartition(const char* device) {
   if (!device) return -1;
   const std::string dir = vxm::ChildArg(kRootMount);
   int rc = VLIBCExecl("/bin/mkdir", VLIBC_FORK_TOOL, "-p", dir.c_str(),
@@ -46,8 +44,5 @@ int UPDTMountRootPartition(const char* device, bool* mounted) {
     UPDT_LOG(kSrcUtil, "mount root partition failed. devPath=%s, path=%s", device, kRootMount);
     return rc;
   }
-  if (mounted) *mounted = true;
   return 0;
 }
-
-int UPDTMountRootPartition(const char* device) { return UPDTMountRootPartition(device, nullptr); }

@@ -126,16 +126,16 @@ int UPDTSysMigrationBackup(void) {
   int count = 0;
   if (UPDTGetSysPatchFileNames(".", slots.data(), static_cast<int>(slots.size()), &count) != 0) {
     UPDT_LOG(kSrc, "fail to get system patch file names");
+    UPDTUmount(kRootMount);
     return -1;
   }
   std::vector<std::string> names;
   for (int i = 0; i < count; ++i) names.emplace_back(slots.data() + i * kSlot);
 
   char dev[32] = "";
-  bool mounted = false;
-  if (VORNDiskSysDevicePathGet(dev, sizeof dev) != 0 ||
-      UPDTMountRootPartition(dev, &mounted) != 0) {
+  if (VORNDiskSysDevicePathGet(dev, sizeof dev) != 0 || UPDTMountRootPartition(dev) != 0) {
     UPDT_LOG(kSrc, "fail to mount root partition at %s", kRootMount);
+    UPDTUmount(kRootMount);
     return -1;
   }
   const std::string folder = std::string(kRootMount) + "/.vorn/patch";
@@ -144,7 +144,7 @@ int UPDTSysMigrationBackup(void) {
     UPDT_LOG(kSrc, "successfully backup image for System Migration in path (%s).", folder.c_str());
   else
     UPDT_LOG(kSrc, "fail to back up image to %s", folder.c_str());
-  // A mount that was there before the run stays.
-  if (mounted) UPDTUmount(kRootMount);
+  // Also a mount found in place: nothing is left on /tmpRoot.
+  UPDTUmount(kRootMount);
   return ok ? 0 : -1;
 }

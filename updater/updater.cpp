@@ -354,6 +354,18 @@ void DisableNcq() {
 }  // namespace
 
 int UpdaterMain(int argc, char** argv) {
+  // Every write would go nowhere: refused before the first one.
+  if (int e = vxm::MachineRootError(); e != 0) {
+    std::fprintf(stderr, "updater: machine root %s cannot be used: %s\n",
+                 vxm::MachineRoot().c_str(), std::strerror(e));
+    return -1;
+  }
+  // Started by its host path under the machine root, the program is where
+  // that path lies on the machine: its folder is the patch folder.
+  std::vector<char*> args(argv, argv + argc);
+  args.push_back(nullptr);
+  std::string program = argc > 0 && argv[0] ? vxm::PlatformPath(argv[0]) : "";
+  if (argc > 0 && argv[0]) args[0] = program.data();
   // An inherited "ignore" would make every child's status unreadable.
   std::signal(SIGCHLD, SIG_DFL);
   UPDTResetSettings();
@@ -363,7 +375,7 @@ int UpdaterMain(int argc, char** argv) {
   UPDTLogWrite("Start of the update...");
 
   UPDTOptions opt;
-  int parsed = UPDTParseOptions(argc, argv, &opt);
+  int parsed = UPDTParseOptions(argc, args.data(), &opt);
   if (parsed != UPDT_OPTS_OK) return parsed;
 
   bool initrd = Exists("/initrd");
@@ -386,5 +398,5 @@ int UpdaterMain(int argc, char** argv) {
     case UPDTMode::kUpdate:
       break;
   }
-  return RunUpdate(opt, argc > 0 ? argv[0] : nullptr, usbBoot);
+  return RunUpdate(opt, args[0], usbBoot);
 }

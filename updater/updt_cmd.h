@@ -18,5 +18,3 @@ std::string UPDTCommandText(const std::vector<std::string>& argv);
 void UPDTLogExecuteFailure(const std::string& command, int ret);
 // mv -f; 0 or -1.
 int UPDTMoveFile(const char* source, const char* destination);
-// As UPDTMountRootPartition; *mounted tells whether this call mounted it.
-int UPDTMountRootPartition(const char* device, bool* mounted);

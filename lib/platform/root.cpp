@@ -1,5 +1,8 @@
 #include "platform/root.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -41,6 +44,14 @@ bool AllDigits(std::string_view s) {
 }  // namespace
 
 const std::string& MachineRoot() { return RootStorage(); }
+
+int MachineRootError() {
+  const std::string& root = MachineRoot();
+  if (root.empty()) return 0;
+  struct stat st;
+  if (::stat(root.c_str(), &st) != 0) return errno;
+  return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
 
 void SetMachineRoot(std::string_view root) {
   RootStorage() = CleanRoot(root);

@@ -18,6 +18,10 @@ void SetMachineRoot(std::string_view root);
 
 inline bool OnRealMachine() { return MachineRoot().empty(); }
 
+// 0 when the root can hold a machine (the real machine, or a folder); else
+// an errno value that says why not (ENOENT, ENOTDIR, ...).
+int MachineRootError();
+
 // Paths of live processes and the kernel's own nodes are never redirected.
 bool IsPassThroughPath(std::string_view platformPath);
 

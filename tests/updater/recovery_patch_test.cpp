@@ -214,20 +214,26 @@ TEST(SysMigrationBackup, Failures) {
     auto log = b.root.SyslogLines();
     EXPECT_TRUE(Contains(log, c.line));
     EXPECT_EQ(b.root.StubCalls("/bin/mount").size(), c.mountCalled ? 1u : 0u);
-    // Unmounted again whenever this run mounted it.
+    // Unmounted on every path, also before the mount.
+    EXPECT_EQ(b.root.StubCalls("/bin/umount").size(), 1u);
     EXPECT_FALSE(b.RootMounted());
     EXPECT_FALSE(Contains(log, "successfully backup image"));
   }
 }
 
-TEST(SysMigrationBackup, MountFromBeforeStays) {
-  Backup b;
-  b.root.AddMount("/dev/md0", "/tmpRoot", "ext4");
-  ASSERT_EQ(UPDTSysMigrationBackup(), 0);
-  EXPECT_TRUE(Contains(b.root.SyslogLines(), "already mounted. dev=/dev/md0, path=/tmpRoot"));
-  EXPECT_TRUE(b.root.StubCalls("/bin/mount").empty());
-  EXPECT_TRUE(b.root.StubCalls("/bin/umount").empty());
-  EXPECT_TRUE(b.RootMounted());
+// Say by a run that was cut off: it is used and then unmounted.
+TEST(SysMigrationBackup, MountFoundInPlaceGoes) {
+  for (bool fail : {false, true}) {
+    SCOPED_TRACE(fail ? "failed copy" : "copy");
+    Backup b;
+    b.root.AddMount("/dev/md0", "/tmpRoot", "ext4");
+    if (fail) b.root.Remove(P("checksum.vorn"));
+    EXPECT_EQ(UPDTSysMigrationBackup(), fail ? -1 : 0);
+    EXPECT_TRUE(Contains(b.root.SyslogLines(), "already mounted. dev=/dev/md0, path=/tmpRoot"));
+    EXPECT_TRUE(b.root.StubCalls("/bin/mount").empty());
+    EXPECT_EQ(b.root.StubCalls("/bin/umount").size(), 1u);
+    EXPECT_FALSE(b.RootMounted());
+  }
 }
 
 TEST(SyncCmd, SyncAndDumps) {

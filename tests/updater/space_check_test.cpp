@@ -151,7 +151,8 @@ struct Analysis {
     return root.Exists("/tmp/update.message") ? root.Read("/tmp/update.message") : "";
   }
   bool RootMounted() const {
-    return root.Read("/proc/mounts").find(" /tmpRoot ") != std::string::npos;
+    return root.Exists("/proc/mounts") &&
+           root.Read("/proc/mounts").find(" /tmpRoot ") != std::string::npos;
   }
   int64_t extract = 0;
 };
@@ -289,9 +290,9 @@ TEST(CheckPackageSize, PackageRoomOnInternalVolumes) {
     } else {
       EXPECT_EQ(a.Message(), "");
     }
-    // Mounted only when the analysis got that far, and unmounted again.
+    // Mounted only when the analysis got that far; unmounted on every path.
     EXPECT_EQ(a.root.StubCalls("/bin/mount").size(), c.rc == 0 ? 1u : 0u);
-    EXPECT_EQ(a.root.StubCalls("/bin/umount").size(), c.rc == 0 ? 1u : 0u);
+    EXPECT_EQ(a.root.StubCalls("/bin/umount").size(), 1u);
     EXPECT_FALSE(a.RootMounted());
   }
 }
@@ -321,16 +322,32 @@ TEST(CheckPackageSize, SystemOnDisk) {
        },
        10, 1, 1},
       {"root partition cannot be mounted",
-       [](const TestRoot& r) { updt_test::StubMountTools(r, 32); }, 5, 1, 0},
+       [](const TestRoot& r) { updt_test::StubMountTools(r, 32); }, 5, 1, 1},
+      // Say by a run that was cut off: it goes as well.
       {"root partition mounted before the run",
        [](const TestRoot& r) {
          r.Write("/proc/mounts", r.Read("/proc/mounts") + "/dev/sda1 /tmpRoot ext4 rw 0 0\n");
          r.AddStatfs("/tmpRoot", "ext4", 4096, 100, 50, 50);
        },
-       0, 0, 0},
-      {"failing before the mount",
-       [](const TestRoot& r) { updt_test::SetKey(r, "/volume1/upd@te/VERSION", "unique", "x"); },
-       12, 0, 0},
+       0, 0, 1},
+      {"another model, root partition mounted before the run",
+       [](const TestRoot& r) {
+         r.AddMount("/dev/sda1", "/tmpRoot", "ext4");
+         updt_test::SetKey(r, "/volume1/upd@te/VERSION", "unique", "x");
+       },
+       12, 0, 1},
+      {"no patch VERSION, root partition mounted before the run",
+       [](const TestRoot& r) {
+         r.AddMount("/dev/sda1", "/tmpRoot", "ext4");
+         r.Remove("/volume1/upd@te/VERSION");
+       },
+       7, 0, 1},
+      {"volume list unreadable",
+       [](const TestRoot& r) {
+         updt_test::SetKey(r, "/etc.defaults/VERSION", "buildnumber", "7000");
+         r.Remove("/proc/mounts");
+       },
+       16, 0, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -340,6 +357,7 @@ TEST(CheckPackageSize, SystemOnDisk) {
     EXPECT_EQ(a.Run(1), c.rc);
     EXPECT_EQ(a.root.StubCalls("/bin/mount").size(), c.mounts);
     EXPECT_EQ(a.root.StubCalls("/bin/umount").size(), c.umounts);
+    EXPECT_FALSE(a.RootMounted());
     if (c.rc == 5) {
       EXPECT_TRUE(Contains(a.root.SyslogLines(), "fail to mount root partition at /tmpRoot"));
     }

@@ -270,9 +270,7 @@ TEST(StagingUtilities, MountRootPartition) {
       root.AddMount(c.mounted, "/tmpRoot", "ext4");
       root.AddStatfs("/tmpRoot", "ext4", 4096, 100, 50, 50);
     }
-    bool mounted = true;
-    EXPECT_EQ(UPDTMountRootPartition("/dev/md0", &mounted), c.rc);
-    EXPECT_EQ(mounted, c.rc == 0 && c.mountCalled);
+    EXPECT_EQ(UPDTMountRootPartition("/dev/md0"), c.rc);
     EXPECT_TRUE(root.Exists("/tmpRoot"));
     EXPECT_EQ(root.StubCalls("/bin/mount").size(), c.mountCalled ? 1u : 0u);
     if (c.mountCalled) {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/io.h"
 #include "platform/root.h"
 #include "platform/sys.h"
-#include "platform/io.h"
 #include "updater/boot/boot_files.h"
 #include "updater/boot/boot_util.h"
 #include "updater/checksum_lines.h"
@@ -106,10 +106,20 @@ int UPDTPatchFilesInstall(const UPDTPatchInfo* rows, int count, int keepList) {
     if (row.fneedupdate != 1 || std::strcmp(row.part, VLIBC_CKSUM_LIST) == 0) continue;
     const bool removal = IsRemoval(row);
     if (!removal && !keepList) {
-      std::string cmd =
-          std::string("/bin/grep -i ") + row.file + " " + VLIBC_CKSUM_LIST + " >> " + kScratchList;
+      // A patch list names the file as the boot partition does (`part`) or
+      // as the patch carries it (`file`).
+      const char* listed = row.part;
       std::string lines;
-      if (!ChecksumLines(row.file, row.part, &lines) || !scratch.Append(lines)) {
+      bool found = ChecksumLines(row.part, row.part, &lines);
+      if (!found && std::strcmp(row.file, row.part) != 0) {
+        lines.clear();
+        listed = row.file;
+        found = ChecksumLines(row.file, row.part, &lines);
+      }
+      if (!found) listed = row.part;
+      std::string cmd =
+          std::string("/bin/grep -i ") + listed + " " + VLIBC_CKSUM_LIST + " >> " + kScratchList;
+      if (!found || !scratch.Append(lines)) {
         UPDT_BOOT_LOG("Fail to get checksum. [%s]", cmd.c_str());
         return -1;
       }
