@@ -18,6 +18,7 @@ using vxm::service::JsonPtr;
 
 namespace {
 
+constexpr const char* kSrcGet = "servicecfg_config_get";
 constexpr const char* kSrc = "servicecfg_config_info_set";
 constexpr const char* kSrcEnabled = "service_is_enabled";
 constexpr const char* kSrcPackage = "service_is_package";
@@ -52,7 +53,7 @@ int StringOf(json_object* view, const char* member, std::string* out) {
   json_object* value = nullptr;
   if (!json_object_object_get_ex(view, member, &value)) return 0;
   if (!json_object_is_type(value, json_type_string)) {
-    VLIBCErrSet(VLIBC_ERR_FORMAT, kSrc);
+    VLIBCErrSet(VLIBC_ERR_FORMAT, kSrcGet);
     return -1;
   }
   *out = json_object_get_string(value);
@@ -63,7 +64,7 @@ int StringOf(json_object* view, const char* member, std::string* out) {
 
 int VORNServiceCfgStringValueGet(const char* service, const char* member, char* value, int size) {
   if (!service || !member || !value || size <= 0) {
-    VLIBCErrSet(VLIBC_ERR_BAD_PARAM, kSrc);
+    VLIBCErrSet(VLIBC_ERR_BAD_PARAM, kSrcGet);
     return -1;
   }
   JsonPtr view(VORNServiceCfgMergedObjectGet(service));
@@ -76,7 +77,7 @@ int VORNServiceCfgStringValueGet(const char* service, const char* member, char* 
 
 int VORNServiceCfgServiceRunkeyGet(const char* service, int* out) {
   if (!service || !out) {
-    VLIBCErrSet(VLIBC_ERR_BAD_PARAM, kSrc);
+    VLIBCErrSet(VLIBC_ERR_BAD_PARAM, kSrcGet);
     return -1;
   }
   JsonPtr view(VORNServiceCfgMergedObjectGet(service));
@@ -86,7 +87,7 @@ int VORNServiceCfgServiceRunkeyGet(const char* service, int* out) {
   int rc = StringOf(view.get(), "auto_start", &autoStart);
   if (rc < 0) return -1;
   if (rc == 0) {
-    VLIBCErrSet(VLIBC_ERR_FORMAT, kSrc);
+    VLIBCErrSet(VLIBC_ERR_FORMAT, kSrcGet);
     return -1;
   }
   if (::strcasecmp(autoStart.c_str(), "yes") == 0) {
@@ -97,7 +98,7 @@ int VORNServiceCfgServiceRunkeyGet(const char* service, int* out) {
   } else if (::strcasecmp(autoStart.c_str(), "no") == 0) {
     *out = VORN_SERVICE_STOPPED;
   } else {
-    VLIBCErrSet(VLIBC_ERR_FORMAT, kSrc);
+    VLIBCErrSet(VLIBC_ERR_FORMAT, kSrcGet);
     return -1;
   }
   return 0;
@@ -127,7 +128,7 @@ int VORNServiceIsPackage(const char* service) {
 
 int VORNServiceCfgListGetFromArray(json_object* obj, const char* key, VLIBSzList** list) {
   if (!obj || !key || !list || !*list) {
-    VLIBCErrSet(VLIBC_ERR_BAD_PARAM, kSrc);
+    VLIBCErrSet(VLIBC_ERR_BAD_PARAM, kSrcGet);
     return -1;
   }
   json_object* array = nullptr;
@@ -147,20 +148,20 @@ int VORNServiceCfgListGetFromArray(json_object* obj, const char* key, VLIBSzList
 int VORNServiceCfgConfigInfoGet(const char* service, int type, VLIBSzList** list) {
   const InfoRow* row = InfoOf(type);
   if (!service || !list || !*list || !row) {
-    VLIBCErrSet(VLIBC_ERR_BAD_PARAM, kSrc);
+    VLIBCErrSet(VLIBC_ERR_BAD_PARAM, kSrcGet);
     return -1;
   }
   JsonPtr view(VORNServiceCfgMergedObjectGet(service));
   if (!view) return -1;
   if (!json_object_is_type(view.get(), json_type_object)) {
-    VLIBCErrSet(VLIBC_ERR_FORMAT, kSrc);
+    VLIBCErrSet(VLIBC_ERR_FORMAT, kSrcGet);
     return -1;
   }
   json_object* parent = view.get();
   if (row->parent) {
     if (!json_object_object_get_ex(view.get(), row->parent, &parent)) return 0;
     if (!json_object_is_type(parent, json_type_object)) {
-      VLIBCErrSet(VLIBC_ERR_FORMAT, kSrc);
+      VLIBCErrSet(VLIBC_ERR_FORMAT, kSrcGet);
       return -1;
     }
   }
