@@ -1,4 +1,5 @@
-// Volume, file-system and volume-table interface.
+// Volumes, file systems, the volume table, cluster file-system roles and
+// service configuration files.
 #pragma once
 
 #include <cstdint>
@@ -135,3 +136,106 @@ typedef struct _tag_VORNVolumeTableFilter {
 
 int VORNVolumeTableEnum(VORNVolumeTableRow** out, const VORNVolumeTableFilter* filter);
 void VORNVolumeTableRowListFree(VORNVolumeTableRow* list);
+
+// ---- Cluster file-system membership and roles ----
+
+#define VORN_GLUSTER_CONF "/var/packages/Brickyard/etc/vorngluster.conf"
+
+enum {
+  VORN_GLUSTER_ROLE_STORAGE = 0x1,
+};
+
+int VORNGlusterConfGet(const char* key, char* value, int size);
+int VORNGlusterRoleGet(void);
+int VORNGlusterNodeRoleGet(void);
+int VORNGlusterRoleMaskTest(int mask);
+int VORNGlusterIsStorageNode(void);
+// The buffer must hold at least 64 bytes.
+int VORNGlusterIdGet(char* value, int size);
+int VORNVolumeIsUsedByGlusterfs(const char* path);
+
+// ---- Volume records ----
+
+typedef struct _tag_VORNVolumeInfo {
+  int32_t number;
+  int32_t type;           // VORN_VOLUME_*
+  int32_t containerType;  // VORN_VOLTAB_CNR_*
+  int32_t fsType;         // VORN_FS_*, -1 when not mounted
+  char szDevice[32];
+  int32_t mounted;
+  char szMountPoint[32];
+  uint64_t ullAvailBytes;
+  uint64_t ullTotalBytes;
+  int32_t writable;
+  struct _tag_VORNVolumeInfo* pNext;
+} VORNVolumeInfo;
+
+// Enumeration flags: keep what is left out otherwise.
+enum {
+  VORN_VOLUME_ENUM_GLUSTER = 0x1,  // internal volumes holding bricks
+  VORN_VOLUME_ENUM_ATTR2 = 0x2,    // internal volumes whose attribute has bit 2
+};
+
+#define VORN_VOLUME_ATTR_XATTR "user.vorn.vol.attr"
+
+VORNVolumeInfo* VORNVolumeMountVolAllEnum(int firstOnly, int typeMask, int flags);
+VORNVolumeInfo* VORNVolumeMountVolInfoEnum(int firstOnly, int flags);
+VORNVolumeInfo* VORNVolumeInfoListFree(VORNVolumeInfo* list);
+int VORNVolumeInfoListFromTable(VORNVolumeInfo** head, const VORNVolumeTableRow* rows,
+                                int firstOnly, int flags);
+// A volume-table filter; `arg` is the address of an int location mask.
+int VORNVolumeLocationFilter(const VORNVolumeTableRow* row, intptr_t arg);
+int VORNVolumeAttributeGet(const char* path, int* out);
+// mode -1: 0777 under the process's mask; uid and gid both -1: no chown.
+int VORNFSMkdirP(const char* path, const char** failedAt, int force, int uid, int gid, int mode);
+
+// ---- Service configuration files ----
+
+struct json_object;
+
+#define VORN_SERVICE_CFG_DIR "/usr/vorn/etc/vornservice.d"
+#define VORN_SERVICE_OVERRIDE_DIR "/usr/vorn/etc/vornservice.override"
+#define VORN_SERVICE_RUNTIME_DIR "/run/vornservice/service"
+
+enum {
+  VORN_SERVICE_CFG_DEFAULT = 0,
+  VORN_SERVICE_CFG_OVERRIDE = 1,
+  VORN_SERVICE_CFG_RUNTIME = 2,
+};
+
+// Info types: the string lists a service keeps.
+enum {
+  VORN_SERVICE_INFO_VOLUME = 1,
+  VORN_SERVICE_INFO_SHARE = 2,
+  VORN_SERVICE_INFO_UPSTART = 4,
+  VORN_SERVICE_INFO_SYSV = 8,
+  VORN_SERVICE_INFO_REQUIRED = 16,
+  VORN_SERVICE_INFO_CONFLICT = 32,
+  VORN_SERVICE_INFO_FIREWALL = 64,
+  VORN_SERVICE_INFO_CUSTOM = 128,
+  VORN_SERVICE_INFO_REQUEST = 256,
+};
+
+enum {
+  VORN_SERVICE_RUN = 1,
+  VORN_SERVICE_STOPPED = 2,
+  VORN_SERVICE_PAUSED = 3,
+};
+
+int VORNServiceCfgConfigPathGet(int kind, const char* service, char* path, int size);
+int VORNServiceCfgValidate(const char* path);
+// Objects handed out are the caller's: release them with json_object_put.
+struct json_object* VORNServiceCfgRootObjectGet(const char* service, int kind);
+struct json_object* VORNServiceCfgMergedObjectGet(const char* service);
+void VORNServiceCfgObjectMerge(struct json_object* source, struct json_object* target);
+int VORNServiceCfgRootObjectSet(const char* path, struct json_object* obj);
+int VORNServiceCfgRootObjectWrite(const char* service, struct json_object* obj, int kind);
+int VORNServiceCfgStringValueGet(const char* service, const char* member, char* value, int size);
+int VORNServiceCfgServiceRunkeyGet(const char* service, int* out);
+int VORNServiceIsEnabled(const char* service);
+int VORNServiceIsPackage(const char* service);
+int VORNServiceCfgListGetFromArray(struct json_object* obj, const char* key, VLIBSzList** list);
+int VORNServiceCfgConfigInfoGet(const char* service, int type, VLIBSzList** list);
+int VORNServiceCfgConfigInfoSet(const char* service, int type, const VLIBSzList* list);
+int VORNServiceCfgEnum(VLIBSzList** list);
+int VORNServiceEnum(VLIBSzList** list);

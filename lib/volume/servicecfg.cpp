@@ -1,0 +1,422 @@
+// Service configuration files: paths, reading, the format check of the
+// default files, the merged view, the safe write and the enumeration.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/io.h"
+#include "platform/log.h"
+#include "platform/sys.h"
+#include "vlibc/errstate.h"
+#include "vlibc/file.h"
+#include "vlibc/szlist.h"
+#include "volume/servicecfg_internal.h"
+#include "volume/volume.h"
+
+using vxm::service::BadArg;
+using vxm::service::JsonPtr;
+
+namespace {
+
+constexpr const char* kSrcPath = "servicecfg_config_path_get";
+constexpr const char* kSrcGet = "servicecfg_root_object_get";
+constexpr const char* kSrcSet = "servicecfg_root_object_set";
+constexpr const char* kSrcValidate = "servicecfg_validate";
+constexpr const char* kSrcEnum = "servicecfg_enum";
+constexpr int kPathSize = 4095;
+constexpr const char* kExt = ".cfg";
+constexpr const char* kErrorDir = VORN_SERVICE_CFG_DIR "/error";
+
+// A name that would reach outside the configuration folders.
+bool NameLeavesFolder(const char* service) {
+  return !*service || std::strchr(service, '/') || !std::strcmp(service, ".") ||
+         !std::strcmp(service, "..");
+}
+
+enum class Read { kOk, kAbsent, kUnreadable, kNotJson };
+
+// Reads and parses a whole file. A file that cannot be read is told apart
+// from one that holds no JSON: only the second is the file's own fault.
+Read LoadJson(const char* path, JsonPtr* out) {
+  vxm::UniqueFd fd(vxm::sys::open(path, O_RDONLY | O_CLOEXEC));
+  if (!fd) return errno == ENOENT ? Read::kAbsent : Read::kUnreadable;
+  std::string text;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = vxm::io::ReadFull(fd.get(), buf, sizeof buf);
+    if (n < 0) return Read::kUnreadable;
+    text.append(buf, static_cast<size_t>(n));
+    if (static_cast<size_t>(n) < sizeof buf) break;
+  }
+  std::unique_ptr<json_tokener, void (*)(json_tokener*)> tok(json_tokener_new(), json_tokener_free);
+  if (!tok) return Read::kUnreadable;
+  out->reset(json_tokener_parse_ex(tok.get(), text.data(), static_cast<int>(text.size())));
+  return *out ? Read::kOk : Read::kNotJson;
+}
+
+struct FormatRow {
+  const char* member;
+  const char* parent;  // nullptr: the root
+  json_type type;
+  bool optional;
+};
+constexpr FormatRow kFormat[] = {
+    {"service_name", nullptr, json_type_string, true},
+    {"user_controllable", nullptr, json_type_string, true},
+    {"support_one_click_enable", nullptr, json_type_string, true},
+    {"auto_start", nullptr, json_type_string, false},
+    {"volume", "required_resource", json_type_array, true},
+    {"share", "required_resource", json_type_array, true},
+    {"custom", "required_resource", json_type_array, true},
+    {"init_job_map", nullptr, json_type_object, false},
+    {"upstart", "init_job_map", json_type_array, false},
+    {"sysv", "init_job_map", json_type_array, true},
+    {"required_vornservice", nullptr, json_type_array, true},
+    {"conflict_vornservice", nullptr, json_type_array, true},
+    {"firewall_section_map", nullptr, json_type_array, true},
+    {"status_hook", nullptr, json_type_string, true},
+    {"start_hook", nullptr, json_type_string, true},
+    {"stop_hook", nullptr, json_type_string, true},
+    {"restart_hook", nullptr, json_type_string, true},
+    {"reload_hook", nullptr, json_type_string, true},
+    {"display_name", nullptr, json_type_string, true},
+    {"skip_bootup_check", nullptr, json_type_string, true},
+    {"request_service", nullptr, json_type_array, true},
+    {"set_start_on_bootup", nullptr, json_type_string, true},
+    {"set_stop_on_bootup", nullptr, json_type_string, true},
+};
+
+bool RowPasses(json_object* root, const FormatRow& row) {
+  json_object* parent = root;
+  if (row.parent) {
+    if (!json_object_object_get_ex(root, row.parent, &parent)) {
+      if (row.optional) return true;
+      vxm::log::Syslog(LOG_ERR, "%s:%d required object [%s] is not exist", kSrcValidate, __LINE__,
+                       row.parent);
+      return false;
+    }
+    if (!json_object_is_type(parent, json_type_object)) {
+      vxm::log::Syslog(LOG_ERR, "%s:%d [%s] is not a json type object", kSrcValidate, __LINE__,
+                       row.parent);
+      return false;
+    }
+  }
+  json_object* member = nullptr;
+  if (!json_object_object_get_ex(parent, row.member, &member)) {
+    if (row.optional) return true;
+    vxm::log::Syslog(LOG_ERR, "%s:%d required key [%s] not exist", kSrcValidate, __LINE__,
+                     row.member);
+    return false;
+  }
+  if (!json_object_is_type(member, row.type)) {
+    vxm::log::Syslog(LOG_ERR, "%s:%d [%s] json type is not correct", kSrcValidate, __LINE__,
+                     row.member);
+    return false;
+  }
+  if (row.type == json_type_array && json_object_array_length(member) == 0) {
+    vxm::log::Syslog(LOG_ERR, "%s:%d [%s] json array is empty", kSrcValidate, __LINE__, row.member);
+    return false;
+  }
+  return true;
+}
+
+// The format check of a default file on its parsed content.
+bool FormatPasses(const char* path, json_object* root) {
+  for (const FormatRow& row : kFormat) {
+    if (!RowPasses(root, row)) {
+      vxm::log::Syslog(LOG_ERR, "%s:%d [%s] CheckFromat failed", kSrcValidate, __LINE__, path);
+      VLIBCErrSet(VLIBC_ERR_FORMAT, kSrcValidate);
+      return false;
+    }
+  }
+  return true;
+}
+
+enum class Verdict { kValid, kInvalid, kUnreadable };
+
+Verdict Check(const char* path) {
+  JsonPtr root;
+  switch (LoadJson(path, &root)) {
+    case Read::kAbsent:
+      VLIBCErrSet(VLIBC_ERR_NO_FILE, kSrcValidate);
+      return Verdict::kUnreadable;
+    case Read::kUnreadable:
+      VLIBCErrSet(VLIBC_ERR_SYSCALL, kSrcValidate);
+      return Verdict::kUnreadable;
+    case Read::kNotJson:
+      vxm::log::Syslog(LOG_ERR, "%s:%d [%s] is not a json format file.", kSrcValidate, __LINE__,
+                       path);
+      VLIBCErrSet(VLIBC_ERR_FORMAT, kSrcValidate);
+      return Verdict::kInvalid;
+    case Read::kOk:
+      break;
+  }
+  return FormatPasses(path, root.get()) ? Verdict::kValid : Verdict::kInvalid;
+}
+
+bool PathOf(int kind, const char* service, std::string* out) {
+  char path[kPathSize];
+  if (VORNServiceCfgConfigPathGet(kind, service, path, sizeof path) != 0) return false;
+  *out = path;
+  return true;
+}
+
+// Removes the temporary file unless it became the target.
+class TempFile {
+ public:
+  explicit TempFile(std::string path) : path_(std::move(path)) {}
+  ~TempFile() {
+    if (!path_.empty()) vxm::sys::unlink(path_.c_str());
+  }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  void Keep() { path_.clear(); }
+
+ private:
+  std::string path_;
+};
+
+void Quarantine(const std::string& name, const std::string& path) {
+  if (vxm::sys::mkdir(kErrorDir, 0755) != 0) {
+    int e = errno;
+    vxm::log::Syslog(LOG_ERR, "%s:%d Failed to mkdir [%s] errno=%d/%m", kSrcEnum, __LINE__,
+                     kErrorDir, e);
+  }
+  const std::string to = std::string(kErrorDir) + "/" + name;
+  if (vxm::sys::rename(path.c_str(), to.c_str()) != 0) {
+    int e = errno;
+    vxm::log::Syslog(LOG_ERR, "%s:%d Failed to move file [%s] to [%s] errno=%d/%m", kSrcEnum,
+                     __LINE__, path.c_str(), to.c_str(), e);
+  }
+}
+
+}  // namespace
+
+int VORNServiceCfgConfigPathGet(int kind, const char* service, char* path, int size) {
+  if (!service) {
+    BadArg(kSrcPath, __LINE__, "((void *)0) != szServ");
+    return -1;
+  }
+  if (!path) {
+    BadArg(kSrcPath, __LINE__, "((void *)0) != szPath");
+    return -1;
+  }
+  if (size <= 0) {
+    BadArg(kSrcPath, __LINE__, "0 < cbPath");
+    return -1;
+  }
+  const char* dir = kind == VORN_SERVICE_CFG_DEFAULT    ? VORN_SERVICE_CFG_DIR
+                    : kind == VORN_SERVICE_CFG_OVERRIDE ? VORN_SERVICE_OVERRIDE_DIR
+                    : kind == VORN_SERVICE_CFG_RUNTIME  ? VORN_SERVICE_RUNTIME_DIR
+                                                        : nullptr;
+  if (!dir) {
+    VLIBCErrSet(VLIBC_ERR_BAD_PARAM, kSrcPath);
+    return -1;
+  }
+  if (NameLeavesFolder(service)) {
+    vxm::log::Syslog(LOG_ERR, "%s:%d Invalid service name [%s]", kSrcPath, __LINE__, service);
+    VLIBCErrSet(VLIBC_ERR_BAD_PARAM, kSrcPath);
+    return -1;
+  }
+  int n = std::snprintf(path, static_cast<size_t>(size), "%s/%s%s", dir, service, kExt);
+  if (n < 0 || n >= size) {
+    VLIBCErrSet(VLIBC_ERR_BUFFER_SMALL, kSrcPath);
+    return -1;
+  }
+  return 0;
+}
+
+int VORNServiceCfgValidate(const char* path) {
+  if (!path) {
+    vxm::log::Syslog(LOG_ERR, "%s:%d Bad Parameters.", kSrcValidate, __LINE__);
+    VLIBCErrSet(VLIBC_ERR_BAD_PARAM, kSrcValidate);
+    return -1;
+  }
+  return Check(path) == Verdict::kValid ? 0 : -1;
+}
+
+json_object* VORNServiceCfgRootObjectGet(const char* service, int kind) {
+  if (!service) {
+    BadArg(kSrcGet, __LINE__, "((void *)0) != szServ");
+    return nullptr;
+  }
+  std::string path;
+  if (!PathOf(kind, service, &path)) {
+    vxm::log::Syslog(LOG_ERR, "%s:%d Fail to get config for service [%s]", kSrcGet, __LINE__,
+                     service);
+    return nullptr;
+  }
+  const char* p = path.c_str();
+  const bool regular = VLIBCFileIsFile(p) == 1;
+  if (kind == VORN_SERVICE_CFG_DEFAULT && !regular) {
+    vxm::log::Syslog(LOG_ERR, "%s:%d service config for service [%s] is not exist", kSrcGet,
+                     __LINE__, service);
+    return nullptr;
+  }
+  JsonPtr obj;
+  const Read read = regular ? LoadJson(p, &obj) : Read::kAbsent;
+  if (read == Read::kUnreadable) {
+    // Read as empty, the file would be rewritten without its members.
+    int e = errno;
+    vxm::log::Syslog(LOG_ERR, "%s:%d Failed to read [%s] errno=%d/%m", kSrcGet, __LINE__, p, e);
+    return nullptr;
+  }
+  if (kind == VORN_SERVICE_CFG_DEFAULT && read == Read::kNotJson) {
+    vxm::log::Syslog(LOG_ERR, "%s:%d [%s] is not a json format file.", kSrcValidate, __LINE__, p);
+    VLIBCErrSet(VLIBC_ERR_FORMAT, kSrcValidate);
+    vxm::log::Syslog(LOG_ERR, "%s:%d Failed to validate service file [%s]", kSrcGet, __LINE__, p);
+    return nullptr;
+  }
+  if (!obj) {
+    obj.reset(json_object_new_object());
+    if (!obj) {
+      vxm::log::Syslog(LOG_ERR, "%s:%d Failed to create json object for service [%s]", kSrcGet,
+                       __LINE__, service);
+      return nullptr;
+    }
+  }
+  const bool isObject = json_object_is_type(obj.get(), json_type_object);
+  if (kind != VORN_SERVICE_CFG_DEFAULT) {
+    if (!isObject) {
+      vxm::log::Syslog(LOG_ERR,
+                       "%s:%d Incorrect object format on service [%s] type [%d] config, remove "
+                       "file [%s]",
+                       kSrcGet, __LINE__, service, kind, p);
+      vxm::sys::unlink(p);
+      return nullptr;
+    }
+    return obj.release();
+  }
+  if (!isObject) {
+    vxm::log::Syslog(LOG_ERR, "%s:%d Incorrect object format on service [%s]", kSrcGet, __LINE__,
+                     service);
+    return nullptr;
+  }
+  if (!FormatPasses(p, obj.get())) {
+    vxm::log::Syslog(LOG_ERR, "%s:%d Failed to validate service file [%s]", kSrcGet, __LINE__, p);
+    return nullptr;
+  }
+  return obj.release();
+}
+
+void VORNServiceCfgObjectMerge(json_object* source, json_object* target) {
+  if (!json_object_is_type(source, json_type_object) ||
+      !json_object_is_type(target, json_type_object)) {
+    return;
+  }
+  json_object_object_foreach(source, key, value) {
+    json_object_object_add(target, key, json_object_get(value));
+  }
+}
+
+json_object* VORNServiceCfgMergedObjectGet(const char* service) {
+  if (!service) {
+    BadArg(kSrcGet, __LINE__, "((void *)0) != szServ");
+    return nullptr;
+  }
+  JsonPtr merged(VORNServiceCfgRootObjectGet(service, VORN_SERVICE_CFG_DEFAULT));
+  if (!merged) return nullptr;
+  // Later layers win per top-level member; nothing is merged deeper.
+  for (int kind : {VORN_SERVICE_CFG_OVERRIDE, VORN_SERVICE_CFG_RUNTIME}) {
+    JsonPtr layer(VORNServiceCfgRootObjectGet(service, kind));
+    VORNServiceCfgObjectMerge(layer.get(), merged.get());
+  }
+  return merged.release();
+}
+
+int VORNServiceCfgRootObjectSet(const char* path, json_object* obj) {
+  if (!path || !obj) {
+    BadArg(kSrcSet, __LINE__, !path ? "((void *)0) != szPath" : "NULL != pObj");
+    return -1;
+  }
+  const std::string target(path);
+  const size_t slash = target.rfind('/');
+  if (slash == std::string::npos) {
+    vxm::log::Syslog(LOG_ERR, "%s:%d faild to get dir path [%s]", kSrcSet, __LINE__, path);
+    return -1;
+  }
+  const std::string dir = slash == 0 ? "/" : target.substr(0, slash);
+  if (VORNFSMkdirP(dir.c_str(), nullptr, 1, 0, 0, 0755) != 0 && errno != EEXIST) {
+    vxm::log::Syslog(LOG_ERR, "%s:%d VORNFSMkdirP(%s) failed. " VLIBC_ERR_FMT " (%m)", kSrcSet,
+                     __LINE__, dir.c_str(), VLIBC_ERR_ARGS);
+    return -1;
+  }
+  std::vector<char> tmpl(target.begin(), target.end());
+  for (char c : std::string(".XXXXXX")) tmpl.push_back(c);
+  tmpl.push_back('\0');
+  vxm::UniqueFd fd(vxm::sys::mkostemp(tmpl.data(), O_CLOEXEC));
+  if (!fd) {
+    VLIBCErrSet(VLIBC_ERR_OPEN, kSrcSet);
+    return -1;
+  }
+  TempFile temp(tmpl.data());
+  const char* text = json_object_to_json_string_ext(obj, JSON_C_TO_STRING_PRETTY);
+  // Synced before the rename, so that a crash leaves the old file or the
+  // whole new one.
+  if (!text || !vxm::io::WriteAll(fd.get(), text, std::strlen(text)) || ::fsync(fd.get()) != 0) {
+    VLIBCErrSet(VLIBC_ERR_WRITE, kSrcSet);
+    return -1;
+  }
+  // The mode is set before the file takes the target's place: readers
+  // never see it private, and a failure leaves the old file.
+  if (::fchmod(fd.get(), 0644) != 0) {
+    vxm::log::Syslog(LOG_ERR, "%s:%d Fail to chmod [%s]. errno=%m", kSrcSet, __LINE__, path);
+    return -1;
+  }
+  if (fd.Close() != 0) {
+    VLIBCErrSet(VLIBC_ERR_WRITE, kSrcSet);
+    return -1;
+  }
+  if (vxm::sys::rename(tmpl.data(), path) != 0) {
+    VLIBCErrSet(VLIBC_ERR_RENAME, kSrcSet);
+    return -1;
+  }
+  temp.Keep();
+  return 0;
+}
+
+int VORNServiceCfgRootObjectWrite(const char* service, json_object* obj, int kind) {
+  if (!service || !obj) {
+    VLIBCErrSet(VLIBC_ERR_BAD_PARAM, kSrcSet);
+    return -1;
+  }
+  std::string path;
+  if (!PathOf(kind, service, &path)) return -1;
+  return VORNServiceCfgRootObjectSet(path.c_str(), obj);
+}
+
+int VORNServiceCfgEnum(VLIBSzList** list) {
+  if (!list || !*list) {
+    VLIBCErrSet(VLIBC_ERR_BAD_PARAM, kSrcEnum);
+    return -1;
+  }
+  vlibc::SzList names(1024);
+  if (!names || VLIBCFileEnumDir(VORN_SERVICE_CFG_DIR, nullptr, names.addr(), VLIBC_ENUM_FILES) < 0)
+    return -1;
+  const size_t ext = std::strlen(kExt);
+  for (int i = 0; i < names.count(); ++i) {
+    const std::string name = names[i];
+    if (name.size() < ext || name.compare(name.size() - ext, ext, kExt) != 0) continue;
+    const std::string path = std::string(VORN_SERVICE_CFG_DIR) + "/" + name;
+    switch (Check(path.c_str())) {
+      case Verdict::kValid:
+        if (VLIBCSzListPush(list, path.c_str()) < 0) return -1;
+        break;
+      case Verdict::kInvalid:
+        Quarantine(name, path);
+        break;
+      case Verdict::kUnreadable:
+        // Not the file's fault: it stays where it is for the next walk.
+        vxm::log::Syslog(LOG_ERR, "%s:%d Failed to read [%s] " VLIBC_ERR_FMT, kSrcEnum, __LINE__,
+                         path.c_str(), VLIBC_ERR_ARGS);
+        break;
+    }
+  }
+  return 0;
+}
