@@ -19,6 +19,7 @@
 #include "platform/sys.h"
 #include "support/bios.h"
 #include "support/root.h"
+#include "vlibc/conf.h"
 
 extern char** environ;
 
@@ -147,6 +148,17 @@ TEST(RebootReplacement, MissingRebootIsNotReplaced) {
   EXPECT_FALSE(root.Exists("/sbin/reboot"));
 }
 
+TEST(RebootReplacement, UnmovablePoweroffKeepsReboot) {
+  TestRoot root;
+  Tools(root, true);
+  root.Remove("/sbin/poweroff");
+  EXPECT_EQ(UPDTReplaceRebootBinaries(), -1);
+  EXPECT_TRUE(Contains(root.SyslogLines(), "failed to remove original poweroff."));
+  EXPECT_EQ(root.Read("/sbin/reboot"), kOriginal);
+  EXPECT_FALSE(root.Exists("/sbin/reboot.bak"));
+  EXPECT_TRUE(IsLinkToReboot(root, "/sbin/halt"));
+}
+
 TEST(RebootReplacement, FailedLinkOnRestore) {
   TestRoot root;
   Tools(root, true);
@@ -181,12 +193,14 @@ class PowerOn : public ::testing::Test {
  protected:
   void SetUp() override {
     vxm::clock::SetScale(0);
+    VLIBCConfResetCache();  // no serial line: the BIOS device takes the control codes
     ::setenv("TZ", "UTC0", 1);
     ::tzset();
     root_.StubTool("/sbin/poweroff");
   }
   void TearDown() override {
     vxm::clock::SetScale(1);
+    VLIBCConfResetCache();
     ::unsetenv("TZ");
     ::tzset();
   }
