@@ -8,6 +8,7 @@
 
 #include "boot/boot_lock.h"
 #include "boot/flash_patch_info.h"
+#include "boot/flash_template.h"
 #include "boot/mtd.h"
 #include "boot/patch_info.h"
 #include "platform/root.h"
@@ -35,14 +36,7 @@ const UPDTPatchInfo kBootFileTemplate[] = {
     {"rd.gz", "rd.bin", 0, 0, 0, 0, 0, 0, 1},
     {"vendor", "vendor", 0, 0, 0, 0, 0, 0, 0},
 };
-const UPDTPatchInfo kFlashTemplate[] = {
-    {"RedBoot", "RedBoot.msys", 0, 0, 0, 0, 0, 0, 1},
-    {"zImage", "zImage", 0, 0, 0, 0, 0, 0, 1},
-    {"rd.gz", "rd.bin", 0, 0, 0, 0, 0, 0, 1},
-    {"vendor", "vendor", 0, 0, 0, 0, 0, 0, 1},
-    {"RedBoot Config", "RedBoot Config", 0, 0, 0, 0, 0, 0, 1},
-    {"FIS directory", "FIS directory", 0, 0, 0, 0, 0, 0, 1},
-};
+constexpr const auto& kFlashTemplate = kUPDTFlashTemplate;
 const UPDTPartitionDevice kDeviceTemplate[] = {
     {"RedBoot", "/dev/mtd0"}, {"zImage", "/dev/mtd1"},         {"rd.gz", "/dev/mtd2"},
     {"vendor", "/dev/mtd3"},  {"RedBoot Config", "/dev/mtd4"}, {"FIS directory", "/dev/mtd5"},

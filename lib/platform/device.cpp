@@ -60,6 +60,8 @@ int BlockIoctl(int fd, unsigned long request, void* arg) {
 int ioctl(int fd, unsigned long request, void* arg) {
   std::string dev = emu::EmulatedDevicePath(fd);
   if (dev.empty()) return ::ioctl(fd, request, arg);
+  if (emu::IsBiosDevice(dev)) return emu::BiosIoctl(fd, dev, request, arg);
+  if (emu::IsMsysDevice(dev)) return emu::MsysIoctl(fd, dev, request, arg);
   if (emu::IsFlashDevice(dev)) return emu::FlashIoctl(fd, dev, request, arg);
   return BlockIoctl(fd, request, arg);
 }

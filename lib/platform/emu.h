@@ -33,6 +33,14 @@ int FlashIoctl(int fd, const std::string& platformDevice, unsigned long request,
 // Writes at the descriptor's offset; a stored byte becomes old AND new.
 ssize_t FlashWrite(int fd, const std::string& platformDevice, const void* buf, size_t n);
 
+// /dev/vornbios under the root: the BIOS device, its state in /.emu/vornbios.
+bool IsBiosDevice(const std::string& platformDevice);
+int BiosIoctl(int fd, const std::string& platformDevice, unsigned long request, void* arg);
+
+// /dev/mtd0 under the root with /.emu/msys: the MSys boot-flash driver.
+bool IsMsysDevice(const std::string& platformDevice);
+int MsysIoctl(int fd, const std::string& platformDevice, unsigned long request, void* arg);
+
 // Appends or removes a line of the root's /proc/mounts.
 int AddMountLine(const std::string& device, const std::string& mountPoint, const std::string& type,
                  const std::string& options);
