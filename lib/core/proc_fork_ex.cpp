@@ -33,11 +33,6 @@ void KeepPathOnly() {
   if (root) ::setenv("VXM_ROOT", root->c_str(), 1);
 }
 
-void CloseFrom3() {
-  long max = ::sysconf(_SC_OPEN_MAX);
-  for (long fd = 3; fd < max; ++fd) ::close(static_cast<int>(fd));
-}
-
 }  // namespace
 
 pid_t VLIBCProcForkEx(VLIBCForkFlags flags) {
@@ -59,7 +54,7 @@ pid_t VLIBCProcForkEx(VLIBCForkFlags flags) {
   if (flags & VLIBC_FORK_PATH_ONLY) KeepPathOnly();
   if (flags & (VLIBC_FORK_CLOSE_LOCKS | VLIBC_FORK_CLOSE_FDS)) VLIBCFileLockTableCloseAll();
   if (flags & VLIBC_FORK_NULL_STDIO) vlibc::proc::NullStdio(0x7);
-  if (flags & VLIBC_FORK_CLOSE_FDS) CloseFrom3();
+  if (flags & VLIBC_FORK_CLOSE_FDS) vlibc::proc::CloseFrom(3);
   if (flags & VLIBC_FORK_DETACH) {
     pid_t grandchild = ::fork();
     if (grandchild < 0) {
