@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/file_kv.h"
+#include "platform/io.h"
 #include "platform/log.h"
 #include "platform/root.h"
 #include "platform/sys.h"
@@ -120,7 +121,7 @@ int CheckFileLine(const std::string& dir, std::string_view line, Sums& sums) {
 int VORNCksumCheckDir(const char* dir, int trailerRequired) {
   if (!dir || !*dir) return VLIBC_CKSUM_NO_DIR;
   const std::string folder(dir);
-  vlibc::kv::UniqueFile list(vxm::sys::fopen((folder + "/" VLIBC_CKSUM_LIST).c_str(), "r"));
+  vxm::UniqueFile list(vxm::sys::fopen((folder + "/" VLIBC_CKSUM_LIST).c_str(), "r"));
   if (!list) return VLIBC_ERR_OPEN;
   vlibc::kv::LineReader lines(list.get());
   Sums sums;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/proc_internal.h"
+#include "platform/io.h"
 #include "platform/log.h"
 #include "platform/sys.h"
 #include "vlibc/errstate.h"
@@ -46,7 +47,7 @@ pid_t VLIBCProcForkEx(VLIBCForkFlags flags) {
     // The intermediate child ends at once; its status says whether the
     // grandchild was started.
     int status = 0;
-    if (vlibc::proc::WaitPid(pid, &status) < 0) return errno == ECHILD ? 1 : -1;
+    if (vxm::io::WaitChild(pid, &status) < 0) return errno == ECHILD ? 1 : -1;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 1 : -1;
   }
 

@@ -17,9 +17,6 @@ class ChildWaitGuard {
   ChildWaitGuard& operator=(const ChildWaitGuard&) = delete;
 };
 
-// waitpid that repeats on EINTR.
-pid_t WaitPid(pid_t pid, int* status);
-
 // Closes every descriptor from `first` up (in a child before exec).
 void CloseFrom(int first);
 

@@ -14,6 +14,7 @@
 
 #include "core/command.h"
 #include "core/proc_internal.h"
+#include "platform/io.h"
 #include "platform/log.h"
 #include "vlibc/cred.h"
 #include "vlibc/errstate.h"
@@ -156,7 +157,7 @@ FILE* VLIBCPopen(const char* path, const char* mode, ...) {
     // a zombie behind.
     child.fd.reset();
     int status;
-    vlibc::proc::WaitPid(rec->pid, &status);
+    vxm::io::WaitChild(rec->pid, &status);
     return nullptr;
   }
   child.fd.release();
@@ -189,7 +190,7 @@ int VLIBCPclose(FILE* stream) {
   // descriptor is close-on-exec, so a child forked meanwhile drops it.
   ::fclose(stream);
   int status = 0;
-  if (vlibc::proc::WaitPid(rec->pid, &status) < 0) {
+  if (vxm::io::WaitChild(rec->pid, &status) < 0) {
     if (errno == ECHILD) return 0;
     VLIBCErrSet(VLIBC_ERR_CLOSE, kSrc);
     return -1;

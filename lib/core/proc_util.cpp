@@ -56,8 +56,6 @@ ChildWaitGuard::~ChildWaitGuard() {
   errno = saved;
 }
 
-pid_t WaitPid(pid_t pid, int* status) { return vxm::io::WaitChild(pid, status); }
-
 void CloseFrom(int first) {
   long max = ::sysconf(_SC_OPEN_MAX);
   for (long fd = first; fd < max; ++fd) ::close(static_cast<int>(fd));
