@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/child_stream.h"
 #include "core/file_kv.h"
 #include "platform/io.h"
 #include "platform/log.h"
@@ -58,11 +59,12 @@ bool TrailerMatches(std::string_view line, const Sums& sums) {
 // The first two words of cksum's answer for a file: read straight from the
 // tool's output.
 int ToolWords(const std::string& path, std::vector<std::string>& out) {
-  FILE* fp = VLIBCPopen(VLIBC_CKSUM_TOOL, "r", "-o", "3", vxm::ChildArg(path).c_str(), nullptr);
+  vlibc::ChildStream fp(
+      VLIBCPopen(VLIBC_CKSUM_TOOL, "r", "-o", "3", vxm::ChildArg(path).c_str(), nullptr));
   if (!fp) return VLIBC_ERR_SYSCALL;
   int rc = 0;
   {
-    vlibc::kv::LineReader lines(fp);
+    vlibc::kv::LineReader lines(fp.get());
     int got = lines.Next();
     if (got < 0) rc = VLIBC_ERR_WRITE;
     if (got > 0)
@@ -71,7 +73,7 @@ int ToolWords(const std::string& path, std::vector<std::string>& out) {
     while (got > 0) got = lines.Next();
     if (got < 0 && rc == 0) rc = VLIBC_ERR_WRITE;
   }
-  if (VLIBCPclose(fp) != 0 && rc == 0) rc = VLIBC_ERR_SYSCALL;
+  if (fp.Close() != 0 && rc == 0) rc = VLIBC_ERR_SYSCALL;
   return rc;
 }
 
