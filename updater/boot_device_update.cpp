@@ -76,7 +76,7 @@ int VORNRedBootUpdCheckAndApply() {
   }
   // The script runs in the patch directory, as it expects.
   const VLIBCForkFlags flags = VLIBC_FORK_TOOL & ~VLIBC_FORK_CHDIR_ROOT;
-  const std::string script = vxm::ChildArg(std::string(gszPatchDir) + "/" + kBootLoaderScript);
+  const std::string script = vxm::ChildArg(vxm::boot::PatchPath(kBootLoaderScript));
   int rc = gblGroupUpdate ? VLIBCExecl("/bin/sh", flags, script.c_str(), "-g", nullptr)
                           : VLIBCExecl("/bin/sh", flags, script.c_str(), nullptr);
   if (rc < 0) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/io.h"
 #include "platform/sys.h"
 
 namespace {
@@ -25,7 +26,7 @@ std::string_view NameField(std::string_view line) {
 }  // namespace
 
 int UPDTChecksumLinesFor(const char* list, const std::string& name, std::string* out, bool folder) {
-  std::unique_ptr<FILE, int (*)(FILE*)> in(vxm::sys::fopen(list, "re"), ::fclose);
+  vxm::UniqueFile in(vxm::sys::fopen(list, "re"));
   if (!in) return 2;
   char* buf = nullptr;
   size_t cap = 0;

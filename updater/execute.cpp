@@ -1,24 +1,16 @@
+#include "core/command.h"
 #include "updater/updt_cmd.h"
 #include "updater/updt_log.h"
-#include "vlibc/proc.h"
 
 std::string UPDTCommandText(const std::vector<std::string>& argv) {
-  std::string text;
-  for (const auto& a : argv) {
-    if (!text.empty()) text += ' ';
-    text += a;
-  }
-  return text;
+  return vlibc::CommandText(argv);
 }
 
 int UPDTExecute(const std::vector<std::string>& argv) {
   if (argv.empty()) return -1;
-  std::vector<char*> vec;
-  for (const auto& a : argv) vec.push_back(const_cast<char*>(a.c_str()));
-  vec.push_back(nullptr);
-  int ret = VLIBCExecv(argv[0].c_str(), vec.data(), 1);
-  if (ret == 0) return 0;
-  UPDTLogExecuteFailure(UPDTCommandText(argv), ret);
+  vlibc::CommandResult r = vlibc::RunCommand(argv, VLIBC_FORK_NULL_STDIO);
+  if (r.ok()) return 0;
+  UPDTLogExecuteFailure(r.text, r.exitCode());
   return -1;
 }
 

@@ -1,12 +1,10 @@
 #include "updater/hooks.h"
 
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 
+#include "core/command.h"
 #include "updater/hook_actions.h"
 #include "updater/updt_log.h"
 #include "vlibc/file.h"
@@ -46,20 +44,14 @@ const UPDTHookEntry gUPDTPostHooks[] = {
 };
 
 int UPDTForkExecHook(int (*action)(void)) {
-  // The child must not write out what the parent still buffers.
-  std::fflush(nullptr);
-  pid_t pid = VLIBCProcFork();
-  if (pid < 0) {
+  vlibc::CommandResult r = vlibc::RunInChild(action, VLIBC_FORK_NULL_STDIO);
+  if (!r.started) {
     UPDT_LOG(kSrc, "fork failed");
     return -1;
   }
-  if (pid == 0) ::_exit(action());
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return WEXITSTATUS(status);
+  if (!r.waited) return -1;
+  if (r.signaled()) return 128 + WTERMSIG(r.status);
+  return r.exitCode();
 }
 
 int UPDTExecHookAction(const UPDTHookEntry* entry, unsigned int build) {

@@ -11,9 +11,11 @@
 #include <memory>
 #include <string>
 
+#include "core/child_stream.h"
+#include "core/command.h"
+#include "platform/io.h"
 #include "platform/root.h"
 #include "platform/sys.h"
-#include "core/child_stream.h"
 #include "updater/progress.h"
 #include "updater/staging.h"
 #include "updater/updater_globals.h"
@@ -69,12 +71,12 @@ bool DecompressionFits(const UPDTPatchVersion& p, const std::string& vol) {
 }
 
 // Child side of the decompression: xz's output copied into the archive.
-[[noreturn]] void DecompressChild(const std::string& src, const std::string& out) {
+int DecompressChild(const std::string& src, const std::string& out) {
   const std::string cmd = "/usr/bin/xz -cd " + src + " > " + out;
   bool ok = false;
   int ret = -1;  // as UPDTExecute reports it: xz's exit code, or -1
-  int fd = vxm::sys::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd >= 0) {
+  vxm::UniqueFd fd(vxm::sys::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (fd) {
     const std::string arg = vxm::ChildArg(src);
     vlibc::ChildStream xz(
         VLIBCPopen("/usr/bin/xz", "r", "-cd", arg.c_str(), static_cast<const char*>(nullptr)));
@@ -83,57 +85,50 @@ bool DecompressionFits(const UPDTPatchVersion& p, const std::string& vol) {
       char buf[65536];
       ssize_t n;
       while ((n = VLIBCProcRead(::fileno(xz.get()), buf, sizeof buf)) > 0)
-        if (VLIBCProcWrite(fd, buf, static_cast<size_t>(n)) != n) ok = false;
+        if (VLIBCProcWrite(fd.get(), buf, static_cast<size_t>(n)) != n) ok = false;
       if (n < 0) ok = false;
       int status = xz.Close();
       if (status >= 0 && WIFEXITED(status)) ret = WEXITSTATUS(status);
       ok = ok && ret == 0;
     }
-    if (::close(fd) != 0) ok = false;
+    if (fd.Close() != 0) ok = false;
   }
   if (!ok) {
     // A failed write ends xz with 1 when it writes the file itself.
     UPDTLogExecuteFailure(cmd, ret == 0 ? 1 : ret);
     UPDT_LOG(kSrc, "UPDTExecute(%s) fail.", cmd.c_str());
-    ::_exit(1);
+    return 1;
   }
-  ::_exit(0);
+  return 0;
 }
 
-// Writes progress while the child runs; true when it ended with status 0.
-bool WaitDecompression(pid_t pid, const std::string& out, int64_t extractsize) {
-  for (;;) {
-    int status = 0;
-    pid_t r = ::waitpid(pid, &status, WNOHANG);
-    if (r == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      // The child is gone and its status with it: nothing says it succeeded.
-      return false;
-    }
-    struct stat st;
-    int64_t kb = 0;
-    if (vxm::sys::stat(out.c_str(), &st) == 0)
-      kb = st.st_size / 1024;
-    else if (errno != ENOENT)
-      UPDT_LOG(kSrc, "failed to stat %s, err=%m", out.c_str());
-    int percent = 0;
-    if (extractsize > 0)
-      percent = static_cast<int>(static_cast<double>(kb * 100 / extractsize) * 0.7);
-    UPDTProgressWrite('C', percent);
-    ::sleep(1);
-  }
+// Writes progress while the decompression runs.
+void DecompressionProgress(const std::string& out, int64_t extractsize) {
+  struct stat st;
+  int64_t kb = 0;
+  if (vxm::sys::stat(out.c_str(), &st) == 0)
+    kb = st.st_size / 1024;
+  else if (errno != ENOENT)
+    UPDT_LOG(kSrc, "failed to stat %s, err=%m", out.c_str());
+  int percent = 0;
+  if (extractsize > 0)
+    percent = static_cast<int>(static_cast<double>(kb * 100 / extractsize) * 0.7);
+  UPDTProgressWrite('C', percent);
+  ::sleep(1);
 }
 
+// True when the child ended with status 0; a child whose status is lost
+// says nothing of success.
 bool Decompress(const std::string& src, const std::string& out, int64_t extractsize) {
   UPDT_LOG(kSrc, "Decompress hda1.tgz to VornUpgrade.tar");
-  pid_t pid = VLIBCProcFork();
-  if (pid < 0) {
+  vlibc::CommandResult r =
+      vlibc::RunInChild([&] { return DecompressChild(src, out); }, VLIBC_FORK_NULL_STDIO,
+                        [&] { DecompressionProgress(out, extractsize); });
+  if (!r.started) {
     UPDT_LOG(kSrc, "VLIBCProcFork fail" VLIBC_ERR_FMT, VLIBC_ERR_ARGS);
     return false;
   }
-  if (pid == 0) DecompressChild(src, out);
-  return WaitDecompression(pid, out, extractsize);
+  return r.ok();
 }
 
 // Reads whole lines of a child's output and keeps the last one.
@@ -157,23 +152,23 @@ bool LastLine(FILE* fp, std::string* last) {
 }
 
 bool WriteListFile(const std::string& path, const std::string& text) {
-  FILE* fp = vxm::sys::fopen(path.c_str(), "we");
+  vxm::UniqueFile fp(vxm::sys::fopen(path.c_str(), "we"));
   if (!fp) {
     UPDT_LOG(kSrc, "Failed to open file %s", path.c_str());
     return false;
   }
   bool ok = true;
-  if (std::fwrite(text.data(), 1, text.size(), fp) != text.size()) {
+  if (std::fwrite(text.data(), 1, text.size(), fp.get()) != text.size()) {
     UPDT_LOG(kSrc, "writing unequal bytes to file");
     ok = false;
-  } else if (std::fflush(fp) != 0) {
+  } else if (std::fflush(fp.get()) != 0) {
     UPDT_LOG(kSrc, "Failed to flush file: %m");
     ok = false;
-  } else if (::fsync(::fileno(fp)) != 0) {
+  } else if (::fsync(::fileno(fp.get())) != 0) {
     UPDT_LOG(kSrc, "Failed to sync file: %m");
     ok = false;
   }
-  if (std::fclose(fp) != 0 && ok) {
+  if (std::fclose(fp.release()) != 0 && ok) {
     UPDT_LOG(kSrc, "Failed to close file: %m");
     ok = false;
   }
@@ -188,7 +183,7 @@ bool ChecksumInFolder(const std::string& dir, const std::string& name, const std
     return false;
   }
   vlibc::ChildStream cksum(VLIBCPopen(VLIBC_CKSUM_TOOL, "r", "-o", "3", name.c_str(),
-                                     static_cast<const char*>(nullptr)));
+                                      static_cast<const char*>(nullptr)));
   if (!cksum) {
     UPDT_LOG(kSrc, "cksum popen failed!");
     return false;
@@ -213,8 +208,8 @@ bool ChecksumInFolder(const std::string& dir, const std::string& name, const std
 
 bool WriteChecksum(const std::string& archive) {
   // Held open, so that the way back does not depend on the name.
-  const int back = vxm::sys::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (back < 0) {
+  vxm::io::ScopedChdir folder;
+  if (!folder.held()) {
     UPDT_LOG(kSrc, "Failed to getcwd [%m]");
     return false;
   }
@@ -222,16 +217,15 @@ bool WriteChecksum(const std::string& archive) {
   const std::string dir = slash == 0 ? "/" : archive.substr(0, slash);
   const std::string name = archive.substr(slash + 1);
   bool ok = false;
-  if (vxm::sys::chdir(dir.c_str()) != 0) {
+  if (!folder.Enter(dir.c_str())) {
     UPDT_LOG(kSrc, "Failed to chdir [%m]");
   } else {
     ok = ChecksumInFolder(dir, name, archive);
-    if (::fchdir(back) != 0) {
+    if (!folder.Return()) {
       UPDT_LOG(kSrc, "Failed to chdir back to %s [%m]", vxm::sys::getcwd().c_str());
       ok = false;
     }
   }
-  ::close(back);
   if (ok) UPDT_LOG(kSrc, "checksum of %s is written", archive.c_str());
   return ok;
 }

@@ -24,13 +24,12 @@
 namespace {
 
 constexpr const char* kSrc = kSrcUpdater;
-constexpr const char* kFlashBackupFolder = "b@ckup";
 constexpr const char* kResetReasonBuild = "7135";
 
 }  // namespace
 
 void UPDTRemoveFlashBackup() {
-  std::string folder = std::string(gszPatchDir) + "/" + kFlashBackupFolder;
+  std::string folder = vxm::boot::PatchPath(vxm::boot::kBackupFolder);
   std::string arg = vxm::ChildArg(folder);
   int r = VLIBCExeclDetached("/bin/rm", "-rf", arg.c_str(), nullptr);
   if (r != 0) UPDT_LOG(kSrc, "fail to remove %s [%d]", folder.c_str(), r);
@@ -48,7 +47,7 @@ void UPDTRollbackPath(UPDTRun& run) {
     UPDTCleanUpgradeFiles();
   }
   if (keepBackup) {
-    UPDT_LOG(kSrc, "keep %s/%s for the flash images", gszPatchDir, kFlashBackupFolder);
+    UPDT_LOG(kSrc, "keep %s/%s for the flash images", gszPatchDir, vxm::boot::kBackupFolder);
     return;
   }
   UPDTRemoveFlashBackup();
@@ -100,16 +99,15 @@ int UPDTReleaseAndReport(UPDTRun& run) {
   run.fis.clear();
   run.fis.shrink_to_fit();
   run.fisCount = 0;
-  if (run.savedDirFd >= 0) {
-    if (::fchdir(run.savedDirFd) != 0) run.FailInTail(2);
-    ::close(run.savedDirFd);
-    run.savedDirFd = -1;
+  if (run.savedDir) {
+    if (!run.savedDir->Return()) run.FailInTail(2);
+    run.savedDir.reset();
   }
   return EndRun(run);
 }
 
 int UPDTFinishRun(UPDTRun& run, UPDTPhaseEnd end) {
-  if (run.savedDirFd < 0 && run.code == 1) return EndRun(run);
+  if (!run.savedDir && run.code == 1) return EndRun(run);
   if (end == UPDTPhaseEnd::kRollback || (end == UPDTPhaseEnd::kGoOn && run.code != 0)) {
     UPDTRollbackPath(run);
   } else if (end == UPDTPhaseEnd::kGoOn) {

@@ -20,19 +20,6 @@ namespace {
 constexpr int kLockRetries = 20;
 constexpr useconds_t kLockRetrySleepUs = 337;
 
-bool WriteAll(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
-
 }  // namespace
 
 int UPDTWriteLockedFile(const char* path, const char* text, int wait) {
@@ -54,7 +41,7 @@ int UPDTWriteLockedFile(const char* path, const char* text, int wait) {
   }
   if (!locked) return -2;
   // Unbuffered write: the record is in the file before the lock goes.
-  int ret = WriteAll(fd, text, std::char_traits<char>::length(text)) ? 0 : -3;
+  int ret = vxm::io::WriteAll(fd, text, std::char_traits<char>::length(text)) ? 0 : -3;
   ::flock(fd, LOCK_UN);
   return ret;
 }

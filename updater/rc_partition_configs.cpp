@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/root.h"
 #include "core/child_stream.h"
+#include "platform/root.h"
 #include "updater/partition.h"
 #include "vlibc/proc.h"
 #include "vlibc/str.h"
@@ -34,7 +34,7 @@ int64_t RCPartitionConfigs(int part, const char* disk, uint64_t* start, int* id)
 
   const std::string deviceArg = vxm::ChildArg(device);
   vlibc::ChildStream out(VLIBCPopen("/sbin/sfdisk", "r", "-l", "-uS", number.c_str(),
-                                   deviceArg.c_str(), static_cast<const char*>(nullptr)));
+                                    deviceArg.c_str(), static_cast<const char*>(nullptr)));
   if (!out) return -1;
   char line[256];
   if (!VLIBCProcFgets(line, sizeof line, out.get())) return -1;

@@ -2,8 +2,10 @@
 // the outcome, which releases what the run holds.
 #pragma once
 
+#include <optional>
 #include <vector>
 
+#include "platform/io.h"
 #include "updater/version.h"
 
 // Where a failed phase sends the run.
@@ -26,7 +28,9 @@ struct UPDTRun {
 
   int code = 0;  // the failure code; 0 while the run succeeds
   char stage = 'A';
-  int savedDirFd = -1;
+  // The directory the run started in, held from the start; the tail goes
+  // back to it.
+  std::optional<vxm::io::ScopedChdir> savedDir;
   bool flashSkipped = false;       // the patch carries "noflashupdate"
   bool driverBufferTaken = false;  // call 405(1) was made: the tail releases with 405(0)
   // The FIS directory, once the flash steps have read it.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hw/hw.h"
+#include "platform/io.h"
 #include "platform/root.h"
 #include "platform/sys.h"
 #include "updater/checksum_lines.h"
@@ -27,8 +28,6 @@ constexpr int kMaxFiles = 32;
 constexpr int kSlot = 256;
 // cp without changing into "/": the names are relative to the patch folder.
 constexpr VLIBCForkFlags kCopyFlags = 0xAB;
-
-using File = std::unique_ptr<FILE, int (*)(FILE*)>;
 
 bool IsDir(const std::string& path) {
   struct stat st;
@@ -82,7 +81,7 @@ bool CopyFilesAndLines(const std::vector<std::string>& names, const std::string&
                folder.c_str());
       return false;
     }
-    File out(vxm::sys::fopen(list.c_str(), "ae"), ::fclose);
+    vxm::UniqueFile out(vxm::sys::fopen(list.c_str(), "ae"));
     int rc = out ? CopyChecksumLines(n, out.get()) : 2;
     if (out && std::fclose(out.release()) != 0) rc = 2;
     if (rc != 0) {

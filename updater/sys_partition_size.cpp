@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "platform/io.h"
 #include "platform/sys.h"
 #include "updater/partition.h"
 #include "updater/updt_log.h"
@@ -18,12 +19,10 @@ constexpr const char* kRaidDevice = "/dev/md0";
 
 // Capacity in KiB, or -1 when it cannot be read.
 int64_t RaidCapacity() {
-  int fd = vxm::sys::open(kRaidDevice, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  if (!vxm::UniqueFd(vxm::sys::open(kRaidDevice, O_RDONLY | O_CLOEXEC))) {
     UPDT_LOG(kSrc, "Failed to open [%s]", kRaidDevice);
     return -1;
   }
-  ::close(fd);
   int64_t bytes = vxm::sys::blockDeviceSize(kRaidDevice);
   if (bytes < 0) {
     UPDT_LOG(kSrc, "Failed to ioctl get size [BLKGETSIZE64]");

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/io.h"
 #include "platform/sys.h"
 #include "updater/sys_patch.h"
 #include "updater/updt_log.h"
@@ -47,7 +48,7 @@ int UPDTGetSysPatchFileNames(const char* dir, char* names, int size, int* count)
     return -1;
   }
   *count = 0;
-  std::unique_ptr<DIR, int (*)(DIR*)> d(vxm::sys::opendir(dir), ::closedir);
+  vxm::UniqueDir d(vxm::sys::opendir(dir));
   if (!d) {
     UPDT_LOG(kSrcUpdater, "failed to open %s directory", dir);
     return -5;

@@ -160,15 +160,14 @@ UPDTMode UPDTChooseMode(const UPDTOptions& opt, bool initrd) {
 }
 
 UPDTPhaseEnd UPDTEnterPatchDir(UPDTRun& run) {
-  int fd = vxm::sys::open(".", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  run.savedDir.reset();
+  if (!run.savedDir.emplace().held()) {
     int e = errno;
+    run.savedDir.reset();
     UPDT_LOG(kSrc, "fail to open current directory. errno=%d, %s", e, std::strerror(e));
     run.Fail(1, 'A');
     return UPDTPhaseEnd::kTail;
   }
-  if (run.savedDirFd >= 0) ::close(run.savedDirFd);
-  run.savedDirFd = fd;
 
   std::string word = run.programWord ? run.programWord : "";
   std::string dir;
@@ -181,7 +180,7 @@ UPDTPhaseEnd UPDTEnterPatchDir(UPDTRun& run) {
   } else {
     dir = word.substr(0, slash);
   }
-  if (e == 0 && vxm::sys::chdir(dir.c_str()) != 0) e = errno;
+  if (e == 0 && !run.savedDir->Enter(dir.c_str())) e = errno;
   std::string cwd;
   if (e == 0) {
     cwd = vxm::sys::getcwd();
@@ -200,8 +199,6 @@ UPDTPhaseEnd UPDTEnterPatchDir(UPDTRun& run) {
 }
 
 namespace {
-
-std::string InPatchDir(const char* name) { return std::string(gszPatchDir) + "/" + name; }
 
 UPDTPhaseEnd Analyse(UPDTRun& run, const UPDTOptions& opt) {
   if (opt.smallUpdate) {
@@ -225,7 +222,7 @@ UPDTPhaseEnd Analyse(UPDTRun& run, const UPDTOptions& opt) {
 void RunPatchManutil() {
   const char* name = "updater_manutil";
   // The tool runs from "/", so it is named by its full path.
-  std::string tool = InPatchDir(name);
+  std::string tool = vxm::boot::PatchPath(name);
   if (!Exists(tool)) return;
   UPDT_LOG(kSrc, "%s exist, execute %s", name, name);
   std::string dir = vxm::ChildArg(gszPatchDir);
@@ -243,7 +240,7 @@ void RemoveTree(const std::string& path) {
 }
 
 void CopyFirmwareTool() {
-  std::string src = InPatchDir("sas_fw_upgrade_tool");
+  std::string src = vxm::boot::PatchPath("sas_fw_upgrade_tool");
   if (!Exists(src)) return;
   std::string dst = std::string(gszVolumePath) + "/sas_fw_upgrade_tool";
   if (Exists(dst)) RemoveTree(dst);
@@ -300,7 +297,7 @@ int RunUpdate(const UPDTOptions& opt, const char* programWord, bool usbBoot) {
   if (end == UPDTPhaseEnd::kGoOn) end = Analyse(run, opt);
   if (end == UPDTPhaseEnd::kGoOn) {
     RunPatchManutil();
-    if (Exists(InPatchDir("noflashupdate"))) {
+    if (Exists(vxm::boot::PatchPath("noflashupdate"))) {
       UPDT_LOG(kSrc, "==== Skip flash update ====");
       run.flashSkipped = true;
     } else {

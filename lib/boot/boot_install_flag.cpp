@@ -2,9 +2,9 @@
 #include <syslog.h>
 
 #include "boot/boot_lock_internal.h"
+#include "platform/io.h"
 #include "platform/log.h"
 #include "platform/sys.h"
-#include "platform/io.h"
 #include "vlibc/proc.h"
 
 using vxm::log::Syslog;

@@ -6,6 +6,7 @@
 
 #include "boot/boot_lock.h"
 #include "boot/boot_lock_internal.h"
+#include "platform/io.h"
 #include "platform/log.h"
 #include "platform/sys.h"
 
@@ -16,11 +17,7 @@ namespace {
 // One operation on the lock; an interrupted wait is taken up again.
 int SemOp(int semid, short delta) {
   struct sembuf op = {0, delta, SEM_UNDO};
-  int rc;
-  do {
-    rc = ::semop(semid, &op, 1);
-  } while (rc != 0 && errno == EINTR);
-  return rc;
+  return vxm::io::Retry([&] { return ::semop(semid, &op, 1); });
 }
 
 // Takes (-1) or gives back (+1) the lock; logs what failed.

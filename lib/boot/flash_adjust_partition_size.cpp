@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "boot/boot_settings.h"
 #include "boot/flash_internal.h"
 #include "boot/flash_patch_info.h"
+#include "platform/io.h"
 #include "platform/log.h"
 #include "platform/sys.h"
-#include "platform/io.h"
-#include "boot/boot_settings.h"
 
 using vxm::log::Syslog;
 
@@ -49,16 +49,11 @@ std::string FindBackup(const char* part) {
   std::string want = std::string("mtd_") + part;
   struct stat st;
   if (vxm::sys::stat((folder + "/" + want).c_str(), &st) == 0) return want;
-  DIR* dir = vxm::sys::opendir(folder.c_str());
+  vxm::UniqueDir dir(vxm::sys::opendir(folder.c_str()));
   if (!dir) return {};
-  std::string found;
-  while (dirent* e = ::readdir(dir))
-    if (::strcasecmp(e->d_name, want.c_str()) == 0) {
-      found = e->d_name;
-      break;
-    }
-  ::closedir(dir);
-  return found;
+  while (dirent* e = ::readdir(dir.get()))
+    if (::strcasecmp(e->d_name, want.c_str()) == 0) return e->d_name;
+  return {};
 }
 
 // The first length bytes of from, written to to.

@@ -10,12 +10,11 @@
 #include "boot/flash_internal.h"
 #include "boot/flash_patch_info.h"
 #include "boot/mtd.h"
+#include "platform/io.h"
 #include "platform/log.h"
 #include "platform/root.h"
 #include "platform/sys.h"
-#include "platform/io.h"
 #include "vlibc/cksum.h"
-#include "platform/log.h"
 #include "vlibc/proc.h"
 
 using vxm::log::Syslog;
@@ -85,8 +84,8 @@ Verdict CompareBootLoader(const std::string& image, uint64_t length) {
   int rc = VLIBCExecl("/bin/cp", VLIBC_FORK_TOOL, vxm::ChildArg(image).c_str(),
                       vxm::ChildArg(kImageBuffer).c_str(), nullptr);
   if (rc != 0) {
-    VXM_LOG_AT(vxm::log::kSrcUtil, "fail to copy Image (%s) to a temp file. WEXITSTATUS()=%d", image.c_str(),
-             rc);
+    VXM_LOG_AT(vxm::log::kSrcUtil, "fail to copy Image (%s) to a temp file. WEXITSTATUS()=%d",
+               image.c_str(), rc);
     return Verdict::kDiffers;
   }
   vxm::UniqueFd fd(vxm::sys::open(kImageBuffer, O_WRONLY | O_APPEND | O_CLOEXEC));
@@ -124,14 +123,15 @@ uint64_t FillRow(UPDTPatchInfo& row, const void* fis, int idx) {
         break;
       case Verdict::kSame:
         VXM_LOG_AT(vxm::log::kSrcUtil,
-                 "Skipping %s due to the checksum matches the given MTD or one of white list "
-                 "checksums",
-                 row.file);
+                   "Skipping %s due to the checksum matches the given MTD or one of white list "
+                   "checksums",
+                   row.file);
         FillUnchanged(row, fis, idx);
         return 0;
       case Verdict::kUnknown:
-        VXM_LOG_AT(vxm::log::kSrcUtil, "Skipping %s: cannot compare it with %s, flash left unchanged", row.file,
-                 kBootLoaderDevice);
+        VXM_LOG_AT(vxm::log::kSrcUtil,
+                   "Skipping %s: cannot compare it with %s, flash left unchanged", row.file,
+                   kBootLoaderDevice);
         FillUnchanged(row, fis, idx);
         return 0;
     }

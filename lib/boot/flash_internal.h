@@ -4,17 +4,13 @@
 #include <cstdint>
 #include <string>
 
-namespace vxm::boot {
+#include "boot/boot_settings.h"
 
-// The flash backup folder in the patch directory.
-inline constexpr const char* kBackupFolder = "b@ckup";
+namespace vxm::boot {
 
 // Erase blocks that bytes fill, a partial block counting whole.
 inline uint64_t BlocksFor(uint64_t bytes, uint32_t eraseSize) {
   return (bytes + eraseSize - 1) / eraseSize;
 }
-
-// A file of the patch directory.
-std::string PatchPath(const std::string& name);
 
 }  // namespace vxm::boot

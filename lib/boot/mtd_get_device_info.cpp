@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "boot/mtd.h"
+#include "platform/io.h"
 #include "platform/log.h"
 #include "platform/sys.h"
-#include "platform/io.h"
 
 using vxm::log::Syslog;
 

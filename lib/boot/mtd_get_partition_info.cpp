@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "boot/mtd.h"
+#include "platform/io.h"
 #include "platform/log.h"
 #include "platform/sys.h"
-#include "platform/io.h"
 #include "vlibc/proc.h"
 
 using vxm::log::Syslog;

@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/child_stream.h"
 #include "core/file_kv.h"
+#include "platform/io.h"
 #include "platform/log.h"
 #include "platform/root.h"
 #include "platform/sys.h"
@@ -57,11 +59,12 @@ bool TrailerMatches(std::string_view line, const Sums& sums) {
 // The first two words of cksum's answer for a file: read straight from the
 // tool's output.
 int ToolWords(const std::string& path, std::vector<std::string>& out) {
-  FILE* fp = VLIBCPopen(VLIBC_CKSUM_TOOL, "r", "-o", "3", vxm::ChildArg(path).c_str(), nullptr);
+  vlibc::ChildStream fp(
+      VLIBCPopen(VLIBC_CKSUM_TOOL, "r", "-o", "3", vxm::ChildArg(path).c_str(), nullptr));
   if (!fp) return VLIBC_ERR_SYSCALL;
   int rc = 0;
   {
-    vlibc::kv::LineReader lines(fp);
+    vlibc::kv::LineReader lines(fp.get());
     int got = lines.Next();
     if (got < 0) rc = VLIBC_ERR_WRITE;
     if (got > 0)
@@ -70,7 +73,7 @@ int ToolWords(const std::string& path, std::vector<std::string>& out) {
     while (got > 0) got = lines.Next();
     if (got < 0 && rc == 0) rc = VLIBC_ERR_WRITE;
   }
-  if (VLIBCPclose(fp) != 0 && rc == 0) rc = VLIBC_ERR_SYSCALL;
+  if (fp.Close() != 0 && rc == 0) rc = VLIBC_ERR_SYSCALL;
   return rc;
 }
 
@@ -120,7 +123,7 @@ int CheckFileLine(const std::string& dir, std::string_view line, Sums& sums) {
 int VORNCksumCheckDir(const char* dir, int trailerRequired) {
   if (!dir || !*dir) return VLIBC_CKSUM_NO_DIR;
   const std::string folder(dir);
-  vlibc::kv::UniqueFile list(vxm::sys::fopen((folder + "/" VLIBC_CKSUM_LIST).c_str(), "r"));
+  vxm::UniqueFile list(vxm::sys::fopen((folder + "/" VLIBC_CKSUM_LIST).c_str(), "r"));
   if (!list) return VLIBC_ERR_OPEN;
   vlibc::kv::LineReader lines(list.get());
   Sums sums;

@@ -1,9 +1,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/root.h"
 #include "core/child_stream.h"
 #include "platform/log.h"
+#include "platform/root.h"
 #include "vlibc/cksum.h"
 #include "vlibc/proc.h"
 #include "vlibc/str.h"

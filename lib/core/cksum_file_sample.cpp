@@ -2,22 +2,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 
+#include "platform/io.h"
 #include "platform/sys.h"
 #include "vlibc/cksum.h"
 #include "vlibc/errstate.h"
 
 namespace {
-
-// Descriptor closed on every path.
-struct Fd {
-  int fd;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 // Where four bytes are read for an offset: inside the file, else the last
 // four bytes (or the whole of a shorter file).
@@ -68,18 +60,12 @@ int VLIBCCksumFileSample(const char* path, int64_t* position, int64_t* sample, i
     return 0;
   }
   const int64_t at = ReadPosition(offset, fileSize);
-  Fd f{vxm::sys::open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW)};
-  if (f.fd < 0) return VLIBC_ERR_OPEN;
-  if (::lseek(f.fd, at, SEEK_SET) != at) return VLIBC_CKSUM_SEEK;
+  vxm::UniqueFd f(vxm::sys::open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (!f) return VLIBC_ERR_OPEN;
+  if (::lseek(f.get(), at, SEEK_SET) != at) return VLIBC_CKSUM_SEEK;
   unsigned char bytes[4] = {0, 0, 0, 0};
   const size_t want = fileSize < 4 ? static_cast<size_t>(fileSize) : 4;
-  size_t got = 0;
-  while (got < want) {
-    ssize_t n = ::read(f.fd, bytes + got, want - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return VLIBC_ERR_READ;
-    got += static_cast<size_t>(n);
-  }
+  if (vxm::io::ReadFull(f.get(), bytes, want) != static_cast<ssize_t>(want)) return VLIBC_ERR_READ;
   *position = at;
   *sample = bytes[0] + bytes[1] + bytes[2] + bytes[3];
   return 0;

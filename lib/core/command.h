@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/proc_internal.h"
+#include "platform/io.h"
 #include "vlibc/proc.h"
 
 namespace vlibc {
@@ -20,6 +21,7 @@ struct CommandResult {
   bool started = false;  // the child was forked
   bool waited = false;   // its wait status is known
   int status = 0;        // raw wait status, when waited
+  int error = 0;         // errno of a fork or wait that failed
   std::string text;      // the command as it is logged
 
   bool signaled() const { return waited && WIFSIGNALED(status); }
@@ -39,10 +41,41 @@ std::string CommandText(const std::vector<std::string>& argv);
 // executed ends with 255.
 CommandResult RunCommand(const std::vector<std::string>& argv,
                          VLIBCForkFlags flags = VLIBC_FORK_NULL_STDIO);
+// The same for a program whose argv[0] is not its path.
+CommandResult RunProgram(const std::string& path, const std::vector<std::string>& argv,
+                         VLIBCForkFlags flags = VLIBC_FORK_NULL_STDIO);
 
 // Runs body() in a forked child that ends with its return value (stdio
 // buffers are flushed first so the child does not write them twice).
 CommandResult RunInChild(const std::function<int()>& body, VLIBCForkFlags flags = 0);
+// The same; while the child runs, whileRunning() is called between looks
+// at it (it is where the caller reports progress and waits a while).
+CommandResult RunInChild(const std::function<int()>& body, VLIBCForkFlags flags,
+                         const std::function<void()>& whileRunning);
+
+// Which of the child's standard streams is a pipe to the parent.
+enum class PipeEnd {
+  kInput,           // the parent writes the child's standard input
+  kOutput,          // the parent reads its standard output
+  kOutputAndError,  // ... its standard output and error
+  kError,           // ... its standard error only
+};
+
+// A started tool with one end of a pipe in the parent's hands (close-on-exec).
+struct PipedChild {
+  pid_t pid = -1;
+  vxm::UniqueFd fd;
+  // How far a start that failed came: the exec vector (out of memory), the
+  // pipe, or the fork.
+  enum class Step { kVector, kPipe, kFork, kStarted } reached = Step::kVector;
+};
+
+// Starts argv[0] with the fork flags of vlibc/proc.h (VLIBC_FORK_DETACH
+// aside) and the pipe on `end`; the child's other standard streams are
+// /dev/null. beforeExec runs in the child just before the exec; a tool that
+// cannot be executed ends with execFailCode. pid -1 when it cannot start.
+PipedChild StartPiped(const std::vector<std::string>& argv, PipeEnd end, VLIBCForkFlags flags,
+                      int execFailCode = 255, const std::function<void()>& beforeExec = {});
 
 // A tool whose standard output (and, when asked, standard error) the
 // caller reads. The child is reaped when Finish() is called or the reader

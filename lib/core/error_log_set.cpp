@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/file_regular.h"
+#include "platform/io.h"
 #include "vlibc/errstate.h"
 #include "vlibc/file.h"
 #include "vlibc/proc.h"
@@ -14,8 +15,8 @@ int VLIBCErrorLogSet(const char* path, const char* text) {
     VLIBCErrSet(VLIBC_ERR_BAD_PARAM, kSrc);
     return -1;
   }
-  int fd = vlibc::file::OpenRegularAppend(path);
-  if (fd < 0) {
+  vxm::UniqueFd fd(vlibc::file::OpenRegularAppend(path));
+  if (!fd) {
     VLIBCErrSet(VLIBC_ERR_OPEN, kSrc);
     return -1;
   }
@@ -24,14 +25,14 @@ int VLIBCErrorLogSet(const char* path, const char* text) {
   line.push_back('\n');
   bool ok = true;
   for (size_t done = 0; ok && done < line.size();) {
-    ssize_t n = VLIBCProcWrite(fd, line.data() + done, line.size() - done);
+    ssize_t n = VLIBCProcWrite(fd.get(), line.data() + done, line.size() - done);
     if (n <= 0)
       ok = false;
     else
       done += static_cast<size_t>(n);
   }
-  if (::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
+  if (::fsync(fd.get()) != 0) ok = false;
+  if (fd.Close() != 0) ok = false;
   if (!ok) {
     VLIBCErrSet(VLIBC_ERR_WRITE, kSrc);
     return -1;

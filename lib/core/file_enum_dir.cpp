@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/io.h"
 #include "platform/sys.h"
 #include "vlibc/errstate.h"
 #include "vlibc/file.h"
@@ -16,7 +17,7 @@ int VLIBCFileEnumDir(const char* dir, const char* pattern, VLIBSzList** pList, i
     VLIBCErrSet(VLIBC_ERR_BAD_PARAM, kSrc);
     return -1;
   }
-  std::unique_ptr<DIR, int (*)(DIR*)> d(vxm::sys::opendir(dir), ::closedir);
+  vxm::UniqueDir d(vxm::sys::opendir(dir));
   if (!d) {
     VLIBCErrSet(VLIBC_ERR_OPEN, kSrc);
     return -1;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/io.h"
 #include "platform/sys.h"
 #include "vlibc/errstate.h"
 #include "vlibc/str.h"
@@ -26,13 +27,12 @@ int LineReader::Next() {
     }
     len_ = 0;
     if (!std::ferror(fp_)) return 0;
-    if (errno != EINTR) return -1;
-    std::clearerr(fp_);
+    if (!vxm::io::ResumeInterrupted(fp_)) return -1;
   }
 }
 
-UniqueFile OpenForRead(const char* path) {
-  UniqueFile fp(vxm::sys::fopen(path, "r"));
+vxm::UniqueFile OpenForRead(const char* path) {
+  vxm::UniqueFile fp(vxm::sys::fopen(path, "r"));
   if (!fp) VLIBCErrSet(VLIBC_ERR_OPEN, kSrc);
   return fp;
 }
@@ -90,7 +90,7 @@ mode_t DefaultCreateMode() {
 }
 
 Rewrite::~Rewrite() {
-  if (out_) std::fclose(out_);
+  out_.reset();
   if (!tmp_.empty() && !committed_) vxm::sys::unlink(tmp_.c_str());
 }
 
@@ -128,23 +128,23 @@ void Rewrite::NewFileOwner(uid_t uid, gid_t gid) {
 
 bool Rewrite::Create() {
   std::string tmpl = path_ + ".XXXXXX";
-  int fd = vxm::sys::mkostemp(tmpl.data(), O_CLOEXEC);
-  if (fd < 0) {
+  vxm::UniqueFd fd(vxm::sys::mkostemp(tmpl.data(), O_CLOEXEC));
+  if (!fd) {
     VLIBCErrSet(VLIBC_ERR_OPEN, kSrc);
     return false;
   }
   tmp_ = tmpl;
-  out_ = ::fdopen(fd, "w");
+  out_.reset(::fdopen(fd.get(), "w"));
   if (!out_) {
-    ::close(fd);
     VLIBCErrSet(VLIBC_ERR_OPEN, kSrc);
     return false;
   }
+  fd.release();
   return true;
 }
 
 bool Rewrite::Write(std::string_view text) {
-  if (std::fwrite(text.data(), 1, text.size(), out_) != text.size()) {
+  if (std::fwrite(text.data(), 1, text.size(), out_.get()) != text.size()) {
     VLIBCErrSet(VLIBC_ERR_WRITE, kSrc);
     return false;
   }
@@ -153,12 +153,11 @@ bool Rewrite::Write(std::string_view text) {
 }
 
 bool Rewrite::Commit() {
-  int fd = ::fileno(out_);
+  int fd = ::fileno(out_.get());
   // Owner before mode: a change of owner may clear set-id bits.
-  bool ok = std::fflush(out_) == 0 && (!chown_ || ::fchown(fd, uid_, gid_) == 0) &&
+  bool ok = std::fflush(out_.get()) == 0 && (!chown_ || ::fchown(fd, uid_, gid_) == 0) &&
             ::fchmod(fd, mode_) == 0 && ::fsync(fd) == 0;
-  int closed = std::fclose(out_);
-  out_ = nullptr;
+  int closed = std::fclose(out_.release());
   if (!ok || closed != 0) {
     VLIBCErrSet(VLIBC_ERR_WRITE, kSrc);
     return false;

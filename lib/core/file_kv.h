@@ -10,17 +10,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/io.h"
 #include "vlibc/szhash.h"
 #include "vlibc/szlist.h"
 
 namespace vlibc::kv {
-
-struct FileCloser {
-  void operator()(FILE* f) const {
-    if (f) std::fclose(f);
-  }
-};
-using UniqueFile = std::unique_ptr<FILE, FileCloser>;
 
 // Reads lines of any length, the line end kept; retries reads interrupted
 // by a signal.
@@ -50,7 +44,7 @@ class LineReader {
 };
 
 // Opens a file that a reader needs; nullptr with 0x0900.
-UniqueFile OpenForRead(const char* path);
+vxm::UniqueFile OpenForRead(const char* path);
 
 // Records the code for a failed read (errno as the read left it): a
 // directory read as a file is 0x0900, anything else 0x0A00.
@@ -61,7 +55,7 @@ void SetReadError();
 // cannot be opened (0x0900), a read fails or visit failed.
 template <typename Visit>
 int ForEachLine(const char* path, Visit&& visit) {
-  UniqueFile fp = OpenForRead(path);
+  vxm::UniqueFile fp = OpenForRead(path);
   if (!fp) return -1;
   LineReader lines(fp.get());
   int rc;
@@ -127,7 +121,7 @@ class Rewrite {
   bool Create();
   // false with 0x0B00.
   bool Write(std::string_view text);
-  FILE* out() const { return out_; }
+  FILE* out() const { return out_.get(); }
   // Nothing written yet, or the last byte written ends a line.
   bool atLineStart() const { return lastByte_ == '\n'; }
 
@@ -138,9 +132,9 @@ class Rewrite {
 
  private:
   std::string path_;
-  UniqueFile old_;
+  vxm::UniqueFile old_;
   std::string tmp_;
-  FILE* out_ = nullptr;
+  vxm::UniqueFile out_;
   bool committed_ = false;
   bool chown_ = false;
   uid_t uid_ = 0;

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/io.h"
 #include "platform/sys.h"
 #include "vlibc/errstate.h"
 #include "vlibc/file.h"
@@ -12,7 +13,7 @@ int VLIBCFileReadLines(const char* path, VLIBSzList** pList) {
     VLIBCErrSet(VLIBC_ERR_BAD_PARAM, kSrc);
     return -1;
   }
-  std::unique_ptr<FILE, int (*)(FILE*)> f(vxm::sys::fopen(path, "re"), ::fclose);
+  vxm::UniqueFile f(vxm::sys::fopen(path, "re"));
   if (!f) {
     VLIBCErrSet(VLIBC_ERR_OPEN, kSrc);
     return -1;

@@ -1,12 +1,13 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/io.h"
 #include "platform/sys.h"
 #include "vlibc/proc.h"
 
 int VLIBCFileReadUInt(const char* path) {
   if (!path) return -1;
-  std::unique_ptr<FILE, int (*)(FILE*)> f(vxm::sys::fopen(path, "re"), ::fclose);
+  vxm::UniqueFile f(vxm::sys::fopen(path, "re"));
   if (!f) return -1;
   unsigned int value = 0;
   if (std::fscanf(f.get(), "%u\n", &value) != 1) return 0;

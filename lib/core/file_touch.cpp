@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include "core/file_regular.h"
+#include "platform/io.h"
 #include "platform/log.h"
 #include "vlibc/errstate.h"
 #include "vlibc/file.h"
@@ -14,11 +15,10 @@ int VLIBCFileTouch(const char* path) {
     return -1;
   }
   if (VLIBCFileIsFile(path)) return 0;
-  int fd = vlibc::file::OpenRegularAppend(path);
-  if (fd < 0) {
+  vxm::UniqueFd fd(vlibc::file::OpenRegularAppend(path));
+  if (!fd) {
     vxm::log::Syslog(LOG_ERR, "%s:%d file exist: %s, errno=%m", kSrc, __LINE__, path);
     return -1;
   }
-  ::close(fd);
   return 0;
 }

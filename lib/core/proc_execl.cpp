@@ -1,11 +1,10 @@
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdarg>
+#include <new>
+#include <string>
+#include <vector>
 
-#include "core/proc_internal.h"
-#include "vlibc/cred.h"
+#include "core/command.h"
 #include "vlibc/errstate.h"
 #include "vlibc/proc.h"
 
@@ -18,35 +17,31 @@ int Run(const char* path, VLIBCForkFlags flags, va_list ap) {
     VLIBCErrSet(VLIBC_ERR_BAD_PARAM, kSrc);
     return -1;
   }
-  vlibc::proc::ExecVector vec(path, ap);
-  if (!vec.ok()) {
+  std::vector<std::string> argv;
+  try {
+    argv.emplace_back(path);
+    while (const char* a = va_arg(ap, const char*)) argv.emplace_back(a);
+  } catch (const std::bad_alloc&) {
     VLIBCErrSet(VLIBC_ERR_OUT_OF_MEMORY, kSrc);
     return -1;
   }
-  vlibc::proc::ChildWaitGuard guard;
-  pid_t pid = VLIBCProcForkEx(flags);
-  if (pid < 0) {
+  vlibc::CommandResult r = vlibc::RunCommand(argv, flags);
+  if (!r.started) {
     VLIBCErrSet(VLIBC_ERR_CHILD, kSrc);
     return -1;
-  }
-  if (pid == 0) {
-    if (!(flags & VLIBC_FORK_AS_OWNER) || VLIBIResetCredentialsByExecutable(path, 1))
-      ::execv(vec.host(), vec.argv());
-    ::_exit(255);
   }
   // A detached child is not ours to wait for.
   if (flags & VLIBC_FORK_DETACH) return 0;
-  int status = 0;
-  if (vlibc::proc::WaitPid(pid, &status) < 0) {
-    if (errno == ECHILD) return 0;
+  if (!r.waited) {
+    if (r.error == ECHILD) return 0;
     VLIBCErrSet(VLIBC_ERR_CHILD, kSrc);
     return -1;
   }
-  if (WIFSIGNALED(status)) {
+  if (r.signaled()) {
     VLIBCErrSet(VLIBC_ERR_CHILD, kSrc);
     return -1;
   }
-  return WEXITSTATUS(status);
+  return r.exitCode();
 }
 
 }  // namespace

@@ -1,11 +1,8 @@
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <new>
 #include <string>
+#include <vector>
 
-#include "core/proc_internal.h"
-#include "platform/root.h"
+#include "core/command.h"
 #include "vlibc/errstate.h"
 #include "vlibc/proc.h"
 
@@ -15,26 +12,20 @@ int VLIBCExecv(const char* path, char* const argv[], int wait) {
     VLIBCErrSet(VLIBC_ERR_BAD_PARAM, kSrc);
     return -1;
   }
-  std::string host;
+  std::vector<std::string> args;
   try {
-    host = vxm::HostPath(path);
+    for (char* const* a = argv; *a; ++a) args.emplace_back(*a);
   } catch (const std::bad_alloc&) {
     VLIBCErrSet(VLIBC_ERR_OUT_OF_MEMORY, kSrc);
     return -1;
   }
-  vlibc::proc::ChildWaitGuard guard;
-  pid_t pid = VLIBCProcForkEx(wait ? 0 : VLIBC_FORK_DETACH);
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    vlibc::proc::NullStdio(0x7);
-    ::execv(host.c_str(), argv);
-    ::_exit(255);
-  }
+  vlibc::CommandResult r =
+      vlibc::RunProgram(path, args, VLIBC_FORK_NULL_STDIO | (wait ? 0 : VLIBC_FORK_DETACH));
+  if (!r.started) return -1;
   if (!wait) return 0;
-  int status = 0;
-  if (vlibc::proc::WaitPid(pid, &status) < 0 || WIFSIGNALED(status)) {
+  if (!r.waited || r.signaled()) {
     VLIBCErrSet(VLIBC_ERR_CHILD, kSrc);
     return -1;
   }
-  return WEXITSTATUS(status);
+  return r.exitCode();
 }

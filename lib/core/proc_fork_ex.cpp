@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/proc_internal.h"
+#include "platform/io.h"
 #include "platform/log.h"
 #include "platform/sys.h"
 #include "vlibc/errstate.h"
@@ -33,11 +34,6 @@ void KeepPathOnly() {
   if (root) ::setenv("VXM_ROOT", root->c_str(), 1);
 }
 
-void CloseFrom3() {
-  long max = ::sysconf(_SC_OPEN_MAX);
-  for (long fd = 3; fd < max; ++fd) ::close(static_cast<int>(fd));
-}
-
 }  // namespace
 
 pid_t VLIBCProcForkEx(VLIBCForkFlags flags) {
@@ -51,7 +47,7 @@ pid_t VLIBCProcForkEx(VLIBCForkFlags flags) {
     // The intermediate child ends at once; its status says whether the
     // grandchild was started.
     int status = 0;
-    if (vlibc::proc::WaitPid(pid, &status) < 0) return errno == ECHILD ? 1 : -1;
+    if (vxm::io::WaitChild(pid, &status) < 0) return errno == ECHILD ? 1 : -1;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 1 : -1;
   }
 
@@ -59,7 +55,7 @@ pid_t VLIBCProcForkEx(VLIBCForkFlags flags) {
   if (flags & VLIBC_FORK_PATH_ONLY) KeepPathOnly();
   if (flags & (VLIBC_FORK_CLOSE_LOCKS | VLIBC_FORK_CLOSE_FDS)) VLIBCFileLockTableCloseAll();
   if (flags & VLIBC_FORK_NULL_STDIO) vlibc::proc::NullStdio(0x7);
-  if (flags & VLIBC_FORK_CLOSE_FDS) CloseFrom3();
+  if (flags & VLIBC_FORK_CLOSE_FDS) vlibc::proc::CloseFrom(3);
   if (flags & VLIBC_FORK_DETACH) {
     pid_t grandchild = ::fork();
     if (grandchild < 0) {

@@ -7,9 +7,14 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
+#include <memory>
 #include <new>
+#include <string>
+#include <vector>
 
+#include "core/command.h"
 #include "core/proc_internal.h"
+#include "platform/io.h"
 #include "platform/log.h"
 #include "vlibc/cred.h"
 #include "vlibc/errstate.h"
@@ -20,9 +25,12 @@ namespace {
 constexpr const char* kSrc = "proc_popen";
 
 struct Record {
-  FILE* stream;
-  pid_t pid;
-  Record* next;
+  FILE* stream = nullptr;
+  pid_t pid = -1;
+  Record* next = nullptr;
+  // The child stays waitable from the fork to its VLIBCPclose, whatever
+  // the caller does with SIGCHLD meanwhile.
+  vlibc::proc::ChildWaitGuard waitable;
 };
 
 // Newest first. Guarded by a spin lock that is never held across a wait.
@@ -88,36 +96,18 @@ bool ParseMode(const char* s, Mode* m) {
   return m->read != m->write;
 }
 
-// Child side: puts a pipe end on a standard descriptor.
-void Place(int fd, int target) {
-  if (fd != target) {
-    ::dup2(fd, target);
-    return;
-  }
-  int fl = ::fcntl(fd, F_GETFD);
-  if (fl < 0 || ::fcntl(fd, F_SETFD, fl & ~FD_CLOEXEC) < 0)
-    vxm::log::Syslog(LOG_ERR, "%s:%d fcntl failed, %m", kSrc, __LINE__);
+vlibc::PipeEnd EndOf(const Mode& m) {
+  if (m.write) return vlibc::PipeEnd::kInput;
+  if (m.errOnly) return vlibc::PipeEnd::kError;
+  return m.both ? vlibc::PipeEnd::kOutputAndError : vlibc::PipeEnd::kOutput;
 }
 
-[[noreturn]] void RunChild(const Mode& m, const int fds[2], const char* path,
-                           vlibc::proc::ExecVector& vec) {
-  unsigned nullMask;
-  if (m.write) {
-    Place(fds[0], 0);
-    nullMask = 0x6;
-  } else {
-    if (!m.errOnly) Place(fds[1], 1);
-    if (m.both || m.errOnly) Place(fds[1], 2);
-    nullMask = 0x1 | (m.errOnly ? 0x2 : 0) | (m.both || m.errOnly ? 0 : 0x4);
-  }
-  vlibc::proc::NullStdio(nullMask);
-  // Other children's pipes stay with their owners.
+// Child side: other children's pipes stay with their owners.
+void CloseOtherPipes() {
   for (Record* r = gHead; r; r = r->next) {
     int fd = ::fileno(r->stream);
     if (fd > 2) ::close(fd);
   }
-  if (!m.asOwner || VLIBIResetCredentialsByExecutable(path, 1)) ::execv(vec.host(), vec.argv());
-  ::_exit(127);
 }
 
 }  // namespace
@@ -129,52 +119,52 @@ FILE* VLIBCPopen(const char* path, const char* mode, ...) {
     return nullptr;
   }
   ::pthread_once(&gForkHandlerOnce, RegisterForkHandler);
-  va_list ap;
-  va_start(ap, mode);
-  vlibc::proc::ExecVector vec(path, ap);
-  va_end(ap);
-  if (!vec.ok()) {
+  std::vector<std::string> argv;
+  try {
+    argv.emplace_back(path);
+    va_list ap;
+    va_start(ap, mode);
+    while (const char* a = va_arg(ap, const char*)) argv.emplace_back(a);
+    va_end(ap);
+  } catch (const std::bad_alloc&) {
     VLIBCErrSet(VLIBC_ERR_OUT_OF_MEMORY, kSrc);
     return nullptr;
   }
-
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) {
-    VLIBCErrSet(VLIBC_ERR_SYSCALL, kSrc);
-    return nullptr;
-  }
-  const int parentEnd = m.write ? fds[1] : fds[0];
-  const int childEnd = m.write ? fds[0] : fds[1];
-  Record* rec = new (std::nothrow) Record{nullptr, -1, nullptr};
+  std::unique_ptr<Record> rec(new (std::nothrow) Record);
   if (!rec) {
-    ::close(fds[0]);
-    ::close(fds[1]);
     VLIBCErrSet(VLIBC_ERR_OUT_OF_MEMORY, kSrc);
     return nullptr;
   }
+  vlibc::PipedChild child;
   {
     ListLock lock;
-    rec->pid = ::fork();
-    if (rec->pid == 0) RunChild(m, fds, path, vec);
+    child = vlibc::StartPiped(argv, EndOf(m), m.asOwner ? VLIBC_FORK_AS_OWNER : 0, 127,
+                              CloseOtherPipes);
   }
-  ::close(childEnd);
-  if (rec->pid < 0) {
-    VLIBCErrSet(VLIBC_ERR_FORK, kSrc);
-    ::close(parentEnd);
-    delete rec;
+  if (child.pid < 0) {
+    using Step = vlibc::PipedChild::Step;
+    VLIBCErrSet(child.reached == Step::kVector ? VLIBC_ERR_OUT_OF_MEMORY
+                : child.reached == Step::kPipe ? VLIBC_ERR_SYSCALL
+                                               : VLIBC_ERR_FORK,
+                kSrc);
     return nullptr;
   }
-  rec->stream = ::fdopen(parentEnd, m.write ? "w" : "r");
+  rec->pid = child.pid;
+  rec->stream = ::fdopen(child.fd.get(), m.write ? "w" : "r");
   if (!rec->stream) {
     VLIBCErrSet(VLIBC_ERR_OPEN, kSrc);
-    ::close(parentEnd);
-    delete rec;
+    // The child is reaped, as a failed open of its stream must not leave
+    // a zombie behind.
+    child.fd.reset();
+    int status;
+    vxm::io::WaitChild(rec->pid, &status);
     return nullptr;
   }
+  child.fd.release();
   ListLock lock;
   rec->next = gHead;
-  gHead = rec;
-  return rec->stream;
+  gHead = rec.get();
+  return rec.release()->stream;
 }
 
 int VLIBCPclose(FILE* stream) {
@@ -182,19 +172,17 @@ int VLIBCPclose(FILE* stream) {
     VLIBCErrSet(VLIBC_ERR_BAD_PARAM, kSrc);
     return -1;
   }
-  pid_t pid = -1;
+  std::unique_ptr<Record> rec;
   {
     ListLock lock;
     for (Record** p = &gHead; *p; p = &(*p)->next) {
       if ((*p)->stream != stream) continue;
-      Record* rec = *p;
+      rec.reset(*p);
       *p = rec->next;
-      pid = rec->pid;
-      delete rec;
       break;
     }
   }
-  if (pid < 0) {
+  if (!rec) {
     VLIBCErrSet(VLIBC_ERR_CLOSE, kSrc);
     return -1;
   }
@@ -202,7 +190,7 @@ int VLIBCPclose(FILE* stream) {
   // descriptor is close-on-exec, so a child forked meanwhile drops it.
   ::fclose(stream);
   int status = 0;
-  if (vlibc::proc::WaitPid(pid, &status) < 0) {
+  if (vxm::io::WaitChild(rec->pid, &status) < 0) {
     if (errno == ECHILD) return 0;
     VLIBCErrSet(VLIBC_ERR_CLOSE, kSrc);
     return -1;

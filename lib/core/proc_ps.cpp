@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/io.h"
 #include "platform/log.h"
 #include "platform/sys.h"
 #include "vlibc/errstate.h"
@@ -21,14 +22,14 @@ constexpr const char* kSrc = "proc_ps";
 
 // Up to max bytes of a /proc file; false when it cannot be read.
 bool ReadProcFile(const std::string& path, size_t max, std::string* out) {
-  int fd = vxm::sys::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  vxm::UniqueFd fd(vxm::sys::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) {
     VLIBCErrSet(VLIBC_ERR_OPEN, kSrc);
     return false;
   }
   out->assign(max, '\0');
-  ssize_t n = VLIBCProcRead(fd, out->data(), max);
-  ::close(fd);
+  ssize_t n = VLIBCProcRead(fd.get(), out->data(), max);
+  fd.reset();
   if (n < 0) {
     VLIBCErrSet(VLIBC_ERR_READ, kSrc);
     return false;

@@ -1,62 +1,76 @@
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <new>
 
 #include "core/proc_internal.h"
-#include "platform/root.h"
+#include "platform/io.h"
 #include "platform/sys.h"
 
 namespace vlibc::proc {
 
-ChildWaitGuard::ChildWaitGuard() {
-  if (::sigaction(SIGCHLD, nullptr, &old_) != 0) return;
-  const bool ignored = !(old_.sa_flags & SA_SIGINFO) && old_.sa_handler == SIG_IGN;
-  if (!ignored && !(old_.sa_flags & SA_NOCLDWAIT)) return;
-  struct sigaction sa = old_;
-  sa.sa_flags &= ~SA_NOCLDWAIT;
-  if (ignored) sa.sa_handler = SIG_DFL;
-  changed_ = ::sigaction(SIGCHLD, &sa, nullptr) == 0;
-}
+namespace {
 
-ChildWaitGuard::~ChildWaitGuard() {
-  if (!changed_) return;
+// One disposition change for all guards alive at once: the first saves and
+// changes it, the last puts it back, whatever order they end in.
+pthread_mutex_t gGuardLock = PTHREAD_MUTEX_INITIALIZER;
+int gGuards = 0;
+struct sigaction gSaved {};
+bool gChanged = false;
+
+void LockGuards() { ::pthread_mutex_lock(&gGuardLock); }
+void UnlockGuards() { ::pthread_mutex_unlock(&gGuardLock); }
+// A fork taken while another thread holds the lock leaves the child free.
+void RegisterForkHandlers() { ::pthread_atfork(LockGuards, UnlockGuards, UnlockGuards); }
+pthread_once_t gGuardOnce = PTHREAD_ONCE_INIT;
+
+}  // namespace
+
+ChildWaitGuard::ChildWaitGuard() {
   int saved = errno;
-  ::sigaction(SIGCHLD, &old_, nullptr);
+  ::pthread_once(&gGuardOnce, RegisterForkHandlers);
+  LockGuards();
+  if (gGuards++ == 0 && ::sigaction(SIGCHLD, nullptr, &gSaved) == 0) {
+    const bool ignored = !(gSaved.sa_flags & SA_SIGINFO) && gSaved.sa_handler == SIG_IGN;
+    if (ignored || (gSaved.sa_flags & SA_NOCLDWAIT)) {
+      struct sigaction sa = gSaved;
+      sa.sa_flags &= ~SA_NOCLDWAIT;
+      if (ignored) sa.sa_handler = SIG_DFL;
+      gChanged = ::sigaction(SIGCHLD, &sa, nullptr) == 0;
+    }
+  }
+  UnlockGuards();
   errno = saved;
 }
 
-pid_t WaitPid(pid_t pid, int* status) {
-  pid_t r;
-  do {
-    r = ::waitpid(pid, status, 0);
-  } while (r < 0 && errno == EINTR);
-  return r;
+ChildWaitGuard::~ChildWaitGuard() {
+  int saved = errno;
+  LockGuards();
+  if (--gGuards == 0 && gChanged) {
+    ::sigaction(SIGCHLD, &gSaved, nullptr);
+    gChanged = false;
+  }
+  UnlockGuards();
+  errno = saved;
+}
+
+void CloseFrom(int first) {
+  long max = ::sysconf(_SC_OPEN_MAX);
+  for (long fd = first; fd < max; ++fd) ::close(static_cast<int>(fd));
 }
 
 int NullStdio(unsigned mask) {
   int fd = vxm::sys::open("/dev/null", O_RDWR);
   if (fd < 0) return -1;
+  vxm::UniqueFd owner(fd > 2 ? fd : -1);
   int rc = 0;
   for (int target = 0; target <= 2; ++target) {
     if (!(mask & (1u << target)) || fd == target) continue;
     if (::dup2(fd, target) < 0) rc = -1;
   }
-  if (fd > 2) ::close(fd);
   return rc;
-}
-
-ExecVector::ExecVector(const char* path, va_list ap) {
-  try {
-    host_ = vxm::HostPath(path);
-    argv_.push_back(const_cast<char*>(path));
-    while (const char* a = va_arg(ap, const char*)) argv_.push_back(const_cast<char*>(a));
-    argv_.push_back(nullptr);
-    ok_ = true;
-  } catch (const std::bad_alloc&) {
-  }
 }
 
 }  // namespace vlibc::proc

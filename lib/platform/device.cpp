@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/emu.h"
+#include "platform/io.h"
 #include "platform/root.h"
 #include "platform/sys.h"
 
@@ -73,12 +74,12 @@ ssize_t write(int fd, const void* buf, size_t count) {
 }
 
 int64_t blockDeviceSize(const char* path) {
-  int fd = sys::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
+  UniqueFd fd(sys::open(path, O_RDONLY | O_CLOEXEC));
+  if (!fd) return -1;
   uint64_t size = 0;
-  int rc = sys::ioctl(fd, BLKGETSIZE64, &size);
+  int rc = sys::ioctl(fd.get(), BLKGETSIZE64, &size);
   int e = errno;
-  ::close(fd);
+  fd.reset();
   if (rc != 0) return errno = e, -1;
   return static_cast<int64_t>(size);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/emu.h"
+#include "platform/io.h"
 #include "platform/root.h"
 #include "platform/sys.h"
 
@@ -61,17 +62,15 @@ class MountTableLock {
   MountTableLock() {
     std::string dir = HostPath(kEmuDir);
     ::mkdir(dir.c_str(), 0755);
-    fd_ = ::open((dir + "/mounts.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
-  }
-  ~MountTableLock() {
-    if (fd_ >= 0) ::close(fd_);
+    fd_.reset(
+        ::open((dir + "/mounts.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644));
+    if (fd_) ::flock(fd_.get(), LOCK_EX);
   }
   MountTableLock(const MountTableLock&) = delete;
   MountTableLock& operator=(const MountTableLock&) = delete;
 
  private:
-  int fd_ = -1;
+  UniqueFd fd_;
 };
 
 int WriteMounts(const std::vector<MountLine>& lines) {
@@ -145,15 +144,15 @@ uint32_t FsMagic(std::string_view t) {
     uint32_t magic;
   };
   static constexpr Row kRows[] = {
-      {"ext2", 0xEF53},        {"ext3", 0xEF53},        {"ext4", 0xEF53},
-      {"btrfs", 0x9123683E},   {"tmpfs", 0x01021994},   {"devtmpfs", 0x01021994},
-      {"ramfs", 0x858458F6},   {"vfat", 0x4D44},        {"msdos", 0x4D44},
-      {"xfs", 0x58465342},     {"proc", 0x9FA0},        {"sysfs", 0x62656572},
-      {"nfs", 0x6969},         {"cifs", 0xFF534D42},    {"squashfs", 0x73717368},
-      {"iso9660", 0x9660},     {"ntfs", 0x5346544E},    {"fuseblk", 0x65735546},
-      {"fuse", 0x65735546},    {"hfsplus", 0x482B},     {"exfat", 0x2011BAB0},
-      {"ecryptfs", 0xF15F},    {"overlay", 0x794C7630}, {"rootfs", 0x01021994},
-      {"udf", 0x15013346},     {"jffs2", 0x72B6},       {"ubifs", 0x24051905},
+      {"ext2", 0xEF53},      {"ext3", 0xEF53},        {"ext4", 0xEF53},
+      {"btrfs", 0x9123683E}, {"tmpfs", 0x01021994},   {"devtmpfs", 0x01021994},
+      {"ramfs", 0x858458F6}, {"vfat", 0x4D44},        {"msdos", 0x4D44},
+      {"xfs", 0x58465342},   {"proc", 0x9FA0},        {"sysfs", 0x62656572},
+      {"nfs", 0x6969},       {"cifs", 0xFF534D42},    {"squashfs", 0x73717368},
+      {"iso9660", 0x9660},   {"ntfs", 0x5346544E},    {"fuseblk", 0x65735546},
+      {"fuse", 0x65735546},  {"hfsplus", 0x482B},     {"exfat", 0x2011BAB0},
+      {"ecryptfs", 0xF15F},  {"overlay", 0x794C7630}, {"rootfs", 0x01021994},
+      {"udf", 0x15013346},   {"jffs2", 0x72B6},       {"ubifs", 0x24051905},
   };
   for (const auto& r : kRows)
     if (t == r.name) return r.magic;
@@ -199,8 +198,8 @@ int Statfs(const char* path, struct statfs* st) {
     long long bsize, blocks, bfree, bavail;
     if (!(ls >> mp >> type >> bsize >> blocks >> bfree >> bavail)) continue;
     mp = NormalizePath(mp);
-    bool under = p == mp || mp == "/" || (p.size() > mp.size() && p.compare(0, mp.size(), mp) == 0 &&
-                                          p[mp.size()] == '/');
+    bool under = p == mp || mp == "/" ||
+                 (p.size() > mp.size() && p.compare(0, mp.size(), mp) == 0 && p[mp.size()] == '/');
     if (!under || (found && mp.size() < best.size())) continue;
     found = true;
     best = mp;

@@ -19,6 +19,7 @@
 
 #include "platform/emu.h"
 #include "platform/flash.h"
+#include "platform/io.h"
 #include "platform/root.h"
 
 namespace vxm::emu {
@@ -48,13 +49,13 @@ std::string Hex(uint64_t v) {
 class Description {
  public:
   explicit Description(const std::string& dev) {
-    fd_ = ::open(HostPath(DescriptionPath(dev)).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-    if (fd_ < 0) return;
-    ::flock(fd_, LOCK_EX);
+    fd_.reset(::open(HostPath(DescriptionPath(dev)).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd_) return;
+    ::flock(fd_.get(), LOCK_EX);
     std::string text;
     char buf[4096];
     ssize_t n;
-    while ((n = ::read(fd_, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+    while ((n = ::read(fd_.get(), buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
     size_t pos = 0;
     while (pos < text.size()) {
       size_t end = text.find('\n', pos);
@@ -70,13 +71,10 @@ class Description {
     valid_ = Get("type") == "nor" && size_ > 0 && size_ <= UINT32_MAX && eraseSize_ > 0 &&
              size_ % eraseSize_ == 0;
   }
-  ~Description() {
-    if (fd_ >= 0) ::close(fd_);
-  }
   Description(const Description&) = delete;
   Description& operator=(const Description&) = delete;
 
-  bool valid() const { return fd_ >= 0 && valid_; }
+  bool valid() const { return fd_ && valid_; }
   uint64_t size() const { return size_; }
   uint64_t eraseSize() const { return eraseSize_; }
   uint64_t blocks() const { return size_ / eraseSize_; }
@@ -139,14 +137,14 @@ class Description {
   int Save() {
     std::string text;
     for (const auto& [k, v] : lines_) text += k + "=" + v + "\n";
-    if (::ftruncate(fd_, 0) != 0) return -1;
-    if (::pwrite(fd_, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
+    if (::ftruncate(fd_.get(), 0) != 0) return -1;
+    if (::pwrite(fd_.get(), text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
       return errno = EIO, -1;
     return 0;
   }
 
  private:
-  int fd_ = -1;
+  UniqueFd fd_;
   bool valid_ = false;
   uint64_t size_ = 0, eraseSize_ = 0;
   std::vector<std::pair<std::string, std::string>> lines_;
@@ -274,10 +272,12 @@ ssize_t FlashWrite(int fd, const std::string& dev, const void* buf, size_t n) {
   // A NOR program can only clear bits.
   // The writer may hold the device write-only: read the cells by path.
   std::vector<unsigned char> cell(count, 0xFF);
-  int rfd = ::open(HostPath(dev).c_str(), O_RDONLY | O_CLOEXEC);
-  if (rfd < 0) return -1;
-  ssize_t got = ::pread(rfd, cell.data(), count, pos);
-  ::close(rfd);
+  ssize_t got = -1;
+  {
+    UniqueFd rfd(::open(HostPath(dev).c_str(), O_RDONLY | O_CLOEXEC));
+    if (!rfd) return -1;
+    got = ::pread(rfd.get(), cell.data(), count, pos);
+  }
   if (got < 0) return -1;
   const auto* in = static_cast<const unsigned char*>(buf);
   for (size_t i = 0; i < count; ++i) cell[i] &= in[i];

@@ -1,6 +1,7 @@
 #include "platform/io.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -9,14 +10,17 @@
 
 namespace vxm::io {
 
+bool ResumeInterrupted(FILE* stream) {
+  if (!std::ferror(stream) || errno != EINTR) return false;
+  std::clearerr(stream);
+  return true;
+}
+
 bool WriteAll(int fd, const void* buf, size_t n) {
   const char* p = static_cast<const char*>(buf);
   while (n > 0) {
-    ssize_t w = vxm::sys::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
+    ssize_t w = Retry([&] { return vxm::sys::write(fd, p, n); });
+    if (w < 0) return false;
     if (w == 0) {
       errno = EIO;
       return false;
@@ -31,11 +35,8 @@ ssize_t ReadFull(int fd, void* buf, size_t n) {
   char* p = static_cast<char*>(buf);
   size_t done = 0;
   while (done < n) {
-    ssize_t r = ::read(fd, p + done, n - done);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
+    ssize_t r = Retry([&] { return ::read(fd, p + done, n - done); });
+    if (r < 0) return -1;
     if (r == 0) break;
     done += static_cast<size_t>(r);
   }
@@ -43,29 +44,43 @@ ssize_t ReadFull(int fd, void* buf, size_t n) {
 }
 
 pid_t WaitChild(pid_t pid, int* status, int options) {
-  pid_t r;
-  do {
-    r = ::waitpid(pid, status, options);
-  } while (r < 0 && errno == EINTR);
-  return r;
+  return Retry([&] { return ::waitpid(pid, status, options); });
 }
 
-ScopedChdir::ScopedChdir(const char* path) {
-  back_.reset(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+ScopedChdir::ScopedChdir() : back_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+
+ScopedChdir::ScopedChdir(const char* path) : ScopedChdir() {
   // Without a way back the folder is not entered at all.
   if (!back_) return;
-  entered_ = vxm::sys::chdir(path) == 0;
-  if (!entered_) {
+  if (!Enter(path)) {
     int saved = errno;
     back_.reset();
     errno = saved;
   }
 }
 
+bool ScopedChdir::Enter(const char* path) {
+  if (!back_) {
+    errno = EBADF;
+    return false;
+  }
+  if (vxm::sys::chdir(path) != 0) return false;
+  entered_ = true;
+  return true;
+}
+
 bool ScopedChdir::Return() {
-  if (!entered_) return true;
+  if (!entered_) {
+    back_.reset();
+    return true;
+  }
   entered_ = false;
   bool ok = ::fchdir(back_.get()) == 0;
+  struct stat st;
+  if (ok && ::fstat(back_.get(), &st) == 0 && st.st_nlink == 0) {
+    errno = ENOENT;
+    ok = false;
+  }
   int saved = errno;
   back_.reset();
   errno = saved;

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -58,6 +59,20 @@ using UniqueDir = std::unique_ptr<DIR, DirCloser>;
 
 namespace io {
 
+// Repeats a system call that fails with EINTR; its answer otherwise.
+template <typename Call>
+auto Retry(Call call) {
+  decltype(call()) r;
+  do {
+    r = call();
+  } while (r == -1 && errno == EINTR);
+  return r;
+}
+
+// After a stream read came back short: true (and the error flag cleared)
+// when a signal interrupted it, so that the read can go on.
+bool ResumeInterrupted(FILE* stream);
+
 // Writes all `n` bytes through vxm::sys::write (so emulated devices see
 // them), retrying on EINTR and after short writes. true when all landed.
 bool WriteAll(int fd, const void* buf, size_t n);
@@ -71,14 +86,21 @@ pid_t WaitChild(pid_t pid, int* status, int options = 0);
 // Return() is called or the scope ends.
 class ScopedChdir {
  public:
+  // Only keeps the way back (held() tells whether it could); Enter() moves.
+  ScopedChdir();
   // `path` is a platform path. entered() tells whether the change happened.
   explicit ScopedChdir(const char* path);
   ~ScopedChdir() { Return(); }
   ScopedChdir(const ScopedChdir&) = delete;
   ScopedChdir& operator=(const ScopedChdir&) = delete;
 
+  bool held() const { return static_cast<bool>(back_); }
   bool entered() const { return entered_; }
+  // Enters `path` (a platform path) with the way back held; false, errno
+  // set, when it cannot.
+  bool Enter(const char* path);
   // Goes back; true when the way back worked (or there was nothing to undo).
+  // A folder left that was removed meanwhile is no way back (ENOENT).
   bool Return();
 
  private:

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/emu.h"
+#include "platform/io.h"
 #include "platform/root.h"
 
 namespace vxm::log {
@@ -70,12 +71,11 @@ void VSyslog(int priority, const char* fmt, va_list ap) {
   line += '\n';
   std::string dir = HostPath(emu::kEmuDir);
   (void)::mkdir(dir.c_str(), 0755);
-  int fd = ::open((dir + "/syslog").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
-                  0644);
-  if (fd < 0) return;
+  UniqueFd fd(::open((dir + "/syslog").c_str(),
+                     O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644));
+  if (!fd) return;
   // One write per line keeps lines whole when several processes log.
-  (void)!::write(fd, line.data(), line.size());
-  ::close(fd);
+  (void)!::write(fd.get(), line.data(), line.size());
 }
 
 void Syslog(int priority, const char* fmt, ...) {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "boot/boot_settings.h"
 #include "boot/flash_patch_info.h"
 #include "support/root.h"
-#include "boot/boot_settings.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "boot/boot_settings.h"
 #include "boot/flash_patch_info.h"
 #include "support/flash.h"
 #include "support/root.h"
-#include "boot/boot_settings.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "support/cksum.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -150,6 +151,31 @@ TEST_F(CheckDirTest, GoodFolderVerifies) {
   // Nothing after the trailer is read.
   Append("garbage\n");
   EXPECT_EQ(VORNCksumCheckDir(kDir, 1), 0);
+}
+
+// A tool that prints the right line and fails is a failed check, also when
+// the caller has the kernel reap its children.
+TEST_F(CheckDirTest, FailingToolFailsWhateverTheChildSignal) {
+  List({"zImage", "rd.gz"}, true);
+  vxm::test::StubCksum(root, 1);
+  struct Case {
+    const char* what;
+    void (*handler)(int);
+    int flags;
+  } cases[] = {
+      {"SIG_DFL", SIG_DFL, 0}, {"SIG_IGN", SIG_IGN, 0}, {"SA_NOCLDWAIT", SIG_DFL, SA_NOCLDWAIT}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    struct sigaction sa {
+    }, old{};
+    sa.sa_handler = c.handler;
+    sa.sa_flags = c.flags;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGCHLD, &sa, &old);
+    EXPECT_EQ(VORNCksumCheckDir(kDir, 1), 0x8100);
+    EXPECT_EQ(VLIBCCksumCheckDir(kDir), 0x8100);
+    ::sigaction(SIGCHLD, &old, nullptr);
+  }
 }
 
 TEST_F(CheckDirTest, ChangedFilesFail) {

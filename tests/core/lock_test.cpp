@@ -44,39 +44,18 @@ bool OthersCanLock(const std::string& hostPath, int operation) {
 // Another process holding a lock file until this object goes.
 class OtherHolder {
  public:
-  OtherHolder(const std::string& hostPath, int operation) {
-    int ready[2], release[2];
-    EXPECT_EQ(::pipe(ready), 0);
-    EXPECT_EQ(::pipe(release), 0);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(ready[0]);
-      ::close(release[1]);
-      int fd = ::open(hostPath.c_str(), O_RDONLY | O_CREAT, 0644);
-      char ok = fd >= 0 && ::flock(fd, operation) == 0 ? '1' : '0';
-      (void)!::write(ready[1], &ok, 1);
-      char c;
-      while (::read(release[0], &c, 1) < 0 && errno == EINTR) {
-      }
-      ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(release[0]);
-    release_ = release[1];
-    char ok = '0';
-    EXPECT_EQ(::read(ready[0], &ok, 1), 1);
-    ::close(ready[0]);
-    EXPECT_EQ(ok, '1') << "the other process could not take " << hostPath;
-  }
-  ~OtherHolder() {
-    ::close(release_);
-    int status;
-    ::waitpid(pid_, &status, 0);
+  OtherHolder(const std::string& hostPath, int operation)
+      : holder_([&](vxm::test::HelperChild::Link& link) {
+          vxm::UniqueFd fd(::open(hostPath.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644));
+          link.Report(fd && ::flock(fd.get(), operation) == 0 ? '1' : '0');
+          link.WaitRelease();
+          return 0;
+        }) {
+    EXPECT_EQ(holder_.NextReport(), '1') << "the other process could not take " << hostPath;
   }
 
  private:
-  pid_t pid_ = -1;
-  int release_ = -1;
+  vxm::test::HelperChild holder_;
 };
 
 double SecondsOf(const std::function<void()>& f) {

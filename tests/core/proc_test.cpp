@@ -162,6 +162,13 @@ TEST_F(ProcTest, ChildSetupFollowsForkFlags) {
   ::close(47);
 }
 
+std::string ReadAll(FILE* f) {
+  std::string out;
+  char buf[256];
+  while (size_t n = std::fread(buf, 1, sizeof buf, f)) out.append(buf, n);
+  return out;
+}
+
 std::atomic<int> gSignals{0};
 void CountSignal(int) { gSignals.fetch_add(1); }
 
@@ -201,6 +208,16 @@ TEST_F(ProcTest, ChildStatusSurvivesAParentThatIgnoresChildren) {
     EXPECT_EQ(VLIBCExecl("/bin/tool", VLIBC_FORK_TOOL, nullptr), 3);
     char* argv[] = {const_cast<char*>("/bin/tool"), nullptr};
     EXPECT_EQ(VLIBCExecv("/bin/tool", argv, 1), 3);
+    // Two pipes closed in the order they were opened: the first close must
+    // not hand the second child to the kernel.
+    FILE* first = VLIBCPopen("/bin/tool", "r", nullptr);
+    FILE* second = VLIBCPopen("/bin/tool", "r", nullptr);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(ReadAll(first), "");
+    EXPECT_EQ(VLIBCPclose(first), 3 << 8);
+    EXPECT_EQ(ReadAll(second), "");
+    EXPECT_EQ(VLIBCPclose(second), 3 << 8);
     struct sigaction after = ChildSignal::Current();
     EXPECT_EQ(after.sa_handler, c.handler);
     EXPECT_EQ(after.sa_flags & (SA_NOCLDWAIT | SA_RESTART), c.flags);
@@ -220,13 +237,6 @@ TEST_F(ProcTest, ExecvWaitsOrDetaches) {
   EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
   char* missing[] = {const_cast<char*>("/bin/true"), nullptr};
   EXPECT_EQ(VLIBCExecv("/bin/true", missing, 1), 255);
-}
-
-std::string ReadAll(FILE* f) {
-  std::string out;
-  char buf[256];
-  while (size_t n = std::fread(buf, 1, sizeof buf, f)) out.append(buf, n);
-  return out;
 }
 
 TEST_F(ProcTest, PopenModes) {

@@ -1,50 +1,94 @@
 #include "support/child.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <chrono>
+#include <thread>
 
 namespace vxm::test {
 
 std::string RunInChild(const std::function<std::string()>& body) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return "pipe failed";
+  vxm::UniqueFd in(fds[0]), out(fds[1]);
   pid_t pid = ::fork();
-  if (pid < 0) {
-    ::close(fds[0]);
-    ::close(fds[1]);
-    return "fork failed";
-  }
+  if (pid < 0) return "fork failed";
   if (pid == 0) {
-    ::close(fds[0]);
-    std::string out = body();
-    size_t done = 0;
-    while (done < out.size()) {
-      ssize_t n = ::write(fds[1], out.data() + done, out.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
+    in.reset();
+    std::string text = body();
+    vxm::io::WriteAll(out.get(), text.data(), text.size());
     ::_exit(0);
   }
-  ::close(fds[1]);
-  std::string out;
+  out.reset();
+  std::string text;
   char buf[512];
-  for (;;) {
-    ssize_t n = ::read(fds[0], buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fds[0]);
+  ssize_t n;
+  while ((n = vxm::io::ReadFull(in.get(), buf, sizeof buf)) > 0)
+    text.append(buf, static_cast<size_t>(n));
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  vxm::io::WaitChild(pid, &status);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    out += "child ended abnormally, status " + std::to_string(status);
-  return out;
+    text += "child ended abnormally, status " + std::to_string(status);
+  return text;
+}
+
+void HelperChild::Link::Report(char c) { vxm::io::WriteAll(report_, &c, 1); }
+
+void HelperChild::Link::WaitRelease() {
+  char c;
+  vxm::io::ReadFull(release_, &c, 1);
+}
+
+HelperChild::HelperChild(const std::function<int(Link&)>& body) {
+  int up[2], down[2];
+  if (::pipe2(up, O_CLOEXEC) != 0) return;
+  vxm::UniqueFd upRead(up[0]), upWrite(up[1]);
+  if (::pipe2(down, O_CLOEXEC) != 0) return;
+  vxm::UniqueFd downRead(down[0]), downWrite(down[1]);
+  pid_t pid = ::fork();
+  if (pid < 0) return;
+  if (pid == 0) {
+    upRead.reset();
+    downWrite.reset();
+    Link link;
+    link.report_ = upWrite.get();
+    link.release_ = downRead.get();
+    ::_exit(body(link));
+  }
+  pid_ = pid;
+  report_ = std::move(upRead);
+  release_ = std::move(downWrite);
+}
+
+HelperChild::~HelperChild() { Release(); }
+
+char HelperChild::NextReport() {
+  char c = '\0';
+  if (!report_ || vxm::io::ReadFull(report_.get(), &c, 1) != 1) return '\0';
+  return c;
+}
+
+int HelperChild::Release() {
+  if (pid_ <= 0) return -1;
+  // End of file on its pipe is the release.
+  release_.reset();
+  report_.reset();
+  int status = 0;
+  for (int i = 0; i < 200; ++i) {
+    pid_t r = vxm::io::WaitChild(pid_, &status, WNOHANG);
+    if (r == pid_ || r < 0) {
+      pid_ = -1;
+      return r < 0 ? -1 : status;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ::kill(pid_, SIGKILL);
+  vxm::io::WaitChild(pid_, &status);
+  pid_ = -1;
+  return status;
 }
 
 }  // namespace vxm::test

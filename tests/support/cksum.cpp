@@ -21,13 +21,13 @@ const char* HostCksum() {
 
 }  // namespace
 
-void StubCksum(const TestRoot& root) {
+void StubCksum(const TestRoot& root, int exitCode) {
   TestRoot::Stub stub;
   stub.script = std::string(
                     "[ \"$#\" -eq 3 ] && [ \"$1\" = -o ] && [ \"$2\" = 3 ] || "
-                    "{ echo 'cksum: unexpected arguments' >&2; exit 2; }\n"
-                    "exec ") +
-                HostCksum() + " \"$3\"";
+                    "{ echo 'cksum: unexpected arguments' >&2; exit 2; }\n") +
+                (exitCode ? "" : "exec ") + HostCksum() + " \"$3\"";
+  stub.exitCode = exitCode;
   root.StubTool(VLIBC_CKSUM_TOOL, stub);
 }
 

@@ -10,8 +10,10 @@
 namespace vxm::test {
 
 // /usr/bin/cksum in the root: refuses anything but "-o" "3" <file> and
-// prints "CRC SIZE NAME" for the file with the host's cksum.
-void StubCksum(const TestRoot& root);
+// prints "CRC SIZE NAME" for the file with the host's cksum; then ends
+// with exitCode when one is given (a tool that prints the right line and
+// still fails).
+void StubCksum(const TestRoot& root, int exitCode = 0);
 
 // Writes <dir>/checksum.vorn for the named entries of a folder (platform
 // path) with the lines the updater writes: random sample positions, fixed

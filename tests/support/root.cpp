@@ -15,6 +15,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/io.h"
 #include "platform/root.h"
 #include "platform/sys.h"
 
@@ -218,8 +219,7 @@ UpdaterRun Spawn(const std::string& binary, const std::vector<std::string>& argv
     ::_exit(127);
   }
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  vxm::io::WaitChild(pid, &status);
   r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   ::close(outFd);
   ::close(errFd);

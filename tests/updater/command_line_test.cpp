@@ -196,7 +196,7 @@ TEST(PatchDir, DerivedFromProgramPath) {
     run.programWord = c.argv0;
     UPDTPhaseEnd end = UPDTEnterPatchDir(run);
     EXPECT_EQ(run.code, c.code);
-    EXPECT_GE(run.savedDirFd, 0);
+    EXPECT_TRUE(run.savedDir && run.savedDir->held());
     if (c.code == 0) {
       EXPECT_EQ(end, UPDTPhaseEnd::kGoOn);
       EXPECT_STREQ(gszPatchDir, c.patchDir);
@@ -205,7 +205,7 @@ TEST(PatchDir, DerivedFromProgramPath) {
       EXPECT_EQ(run.stage, 'A');
       EXPECT_TRUE(HasLine(root, "fail to chdir, errno = "));
     }
-    ::close(run.savedDirFd);
+    run.savedDir.reset();
   }
 }
 

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
+#include "platform/sys.h"
 #include "support/root.h"
 #include "updater/boot_device.h"
 #include "updater/machine.h"
@@ -139,7 +141,7 @@ TEST_F(Outcome, DriverBufferReleasedOnlyAfterTheCall) {
 }
 
 TEST_F(Outcome, FailedReturnToTheSavedDirectory) {
-  // A descriptor that is not a directory makes fchdir fail.
+  // The directory the run started in is gone when the tail goes back.
   struct Case {
     int code;
     char stage;
@@ -152,10 +154,16 @@ TEST_F(Outcome, FailedReturnToTheSavedDirectory) {
     UPDTRun run;
     run.code = c.code;
     run.stage = c.stage;
-    run.savedDirFd = ::open(root_.Host("/etc.defaults/VERSION").c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(run.savedDirFd, 0);
+    const std::filesystem::path home = std::filesystem::current_path();
+    root_.Mkdir("/started");
+    root_.Mkdir("/patch");
+    ASSERT_EQ(vxm::sys::chdir("/started"), 0);
+    ASSERT_TRUE(run.savedDir.emplace().held());
+    ASSERT_TRUE(run.savedDir->Enter("/patch"));
+    root_.Remove("/started");
     EXPECT_EQ(UPDTReleaseAndReport(run), c.rc);
-    EXPECT_EQ(run.savedDirFd, -1);
+    EXPECT_FALSE(run.savedDir);
+    std::filesystem::current_path(home);
     EXPECT_EQ(root_.Read("/tmp/update.progress"), c.progress);
   }
 }

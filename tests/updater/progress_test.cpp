@@ -4,12 +4,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <regex>
 #include <string>
 
+#include "platform/io.h"
+#include "support/child.h"
 #include "support/root.h"
 
 namespace {
@@ -50,30 +51,22 @@ TEST(Progress, RefusesALinkInPlaceOfTheFile) {
 TEST(Progress, LockHeldByAnotherProcess) {
   TestRoot root;
   root.Write(kUPDTProgressFile, "A:10:      ");
-  int ready[2], release[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  ASSERT_EQ(::pipe(release), 0);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int fd = ::open(root.Host(kUPDTProgressFile).c_str(), O_RDWR);
-    char c = (fd >= 0 && ::flock(fd, LOCK_EX) == 0) ? 'y' : 'n';
-    (void)!::write(ready[1], &c, 1);
-    (void)!::read(release[0], &c, 1);
-    ::_exit(0);
-  }
-  char c = 0;
-  ASSERT_EQ(::read(ready[0], &c, 1), 1);
-  ASSERT_EQ(c, 'y');
+  const std::string file = root.Host(kUPDTProgressFile);
+  vxm::test::HelperChild holder([&](vxm::test::HelperChild::Link& link) {
+    vxm::UniqueFd fd(::open(file.c_str(), O_RDWR | O_CLOEXEC));
+    link.Report(fd && ::flock(fd.get(), LOCK_EX) == 0 ? 'y' : 'n');
+    link.WaitRelease();
+    return 0;
+  });
+  ASSERT_TRUE(holder.started());
+  ASSERT_EQ(holder.NextReport(), 'y');
   // 21 tries, then the record is dropped.
   EXPECT_EQ(UPDTProgressWrite('P', 50), -2);
   EXPECT_EQ(UPDTWriteLockedFile(kUPDTProgressFile, "X", 0), -2);
   EXPECT_EQ(root.Read(kUPDTProgressFile), "A:10:      ");
-  (void)!::write(release[1], "x", 1);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+  EXPECT_EQ(holder.Release(), 0);
   EXPECT_EQ(UPDTProgressWrite('P', 50), 0);
   EXPECT_EQ(root.Read(kUPDTProgressFile), "P:50:      ");
-  for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
 }
 
 TEST(Progress, UnopenableFile) {

@@ -6,8 +6,6 @@
 
 namespace updt::boot {
 
-std::string PatchDirPath(const char* name) { return Join(vxm::sys::getcwd(), name); }
-
 bool Exists(const std::string& path) {
   struct stat st;
   return vxm::sys::stat(path.c_str(), &st) == 0;

@@ -15,10 +15,6 @@ namespace updt::boot {
 
 inline std::string Join(const std::string& a, const std::string& b) { return a + "/" + b; }
 
-// The patch directory: the working directory while the boot files are
-// handled (children run from "/", so they get absolute paths).
-std::string PatchDirPath(const char* name);
-
 // A platform path exists (stat succeeds).
 bool Exists(const std::string& path);
 

@@ -17,7 +17,7 @@ int UPDTBackupOldPartition(void* fis, int count) {
     UPDT_FLASH_LOG("parameter error ");
     return -1;
   }
-  const std::string folder = Join(gszPatchDir, kFlashBackupFolder);
+  const std::string folder = vxm::boot::PatchPath(vxm::boot::kBackupFolder);
   std::string cmd = "/bin/rm -rf " + folder + "; /bin/mkdir -p " + folder;
   vxm::log::Syslog(LOG_ERR, "szCmd=[%s]", cmd.c_str());
   VLIBCExecl("/bin/rm", VLIBC_FORK_TOOL, "-rf", vxm::ChildArg(folder).c_str(), nullptr);

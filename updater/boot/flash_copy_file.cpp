@@ -6,8 +6,8 @@
 #include <memory>
 #include <new>
 
-#include "platform/sys.h"
 #include "platform/io.h"
+#include "platform/sys.h"
 #include "updater/boot/boot_util.h"
 #include "updater/boot/flash_internal.h"
 #include "updater/boot/flash_update.h"
@@ -19,33 +19,7 @@ namespace {
   vxm::log::Syslog(LOG_ERR, "%s:%d(%s) " fmt, kSrcUtil, __LINE__, (op), ##__VA_ARGS__)
 
 ssize_t ReadSome(int fd, char* buf, size_t n) {
-  ssize_t r;
-  do r = ::read(fd, buf, n);
-  while (r < 0 && errno == EINTR);
-  return r;
-}
-
-// Up to n bytes, fewer only at the end of the file.
-ssize_t ReadFull(int fd, char* buf, size_t n) {
-  size_t done = 0;
-  while (done < n) {
-    ssize_t r = ReadSome(fd, buf + done, n - done);
-    if (r < 0) return -1;
-    if (r == 0) break;
-    done += static_cast<size_t>(r);
-  }
-  return static_cast<ssize_t>(done);
-}
-
-ssize_t WriteFull(int fd, const char* buf, size_t n) {
-  size_t done = 0;
-  while (done < n) {
-    ssize_t w = vxm::sys::write(fd, buf + done, n - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) break;
-    done += static_cast<size_t>(w);
-  }
-  return static_cast<ssize_t>(done);
+  return vxm::io::Retry([&] { return ::read(fd, buf, n); });
 }
 
 bool BadArgs(const char* a, const char* b, int64_t length, int64_t blockSize) {
@@ -90,7 +64,7 @@ int UPDTCopyFile(const char* source, const char* destination, int64_t length, in
       FLASH_FILE_LOG(__func__, "read file [%s] error: (%d) %s.", source, errno, strerror(errno));
       return -1;
     }
-    if (WriteFull(out.get(), block.get(), static_cast<size_t>(n)) != n) {
+    if (!vxm::io::WriteAll(out.get(), block.get(), static_cast<size_t>(n))) {
       FLASH_FILE_LOG(__func__, "write file [%s] error: (%d) %s.", destination, errno,
                      strerror(errno));
       return -1;
@@ -121,7 +95,7 @@ int UPDTVerifyFile(const char* image, const char* device, int64_t length, int64_
       FLASH_FILE_LOG(__func__, "read file [%s] error: (%d) %s.", image, errno, strerror(errno));
       return -1;
     }
-    if (ReadFull(dev.get(), got.get(), static_cast<size_t>(n)) != n) {
+    if (vxm::io::ReadFull(dev.get(), got.get(), static_cast<size_t>(n)) != n) {
       FLASH_FILE_LOG(__func__, "read file [%s] error: (%d) %s.", device, errno, strerror(errno));
       return -1;
     }

@@ -6,6 +6,7 @@
 #include "boot/flash_patch_info.h"
 #include "boot/mtd.h"
 #include "boot/patch_info.h"
+#include "platform/io.h"
 #include "updater/boot/boot_util.h"
 #include "updater/boot/flash_internal.h"
 #include "updater/boot/flash_update.h"
@@ -59,16 +60,16 @@ Attempt WritePartition(const UPDTPatchInfo& row, const char* device, ssize_t att
                      kOp);
     return Attempt::kRetry;
   }
-  int fd = VORNMTDOpenPartition(device, O_RDWR);
-  if (fd < 0) return Attempt::kAbort;
+  vxm::UniqueFd fd(VORNMTDOpenPartition(device, O_RDWR));
+  if (!fd) return Attempt::kAbort;
   for (uint32_t off = 0; off < whole; off += kEraseChunk)
-    EraseRange(fd, device, off, kEraseChunk, 5ull * kEraseChunk);
+    EraseRange(fd.get(), device, off, kEraseChunk, 5ull * kEraseChunk);
   for (uint32_t off = whole; off < info.size; off += info.erasesize)
-    EraseRange(fd, device, off, info.erasesize, 5ull * info.erasesize);
-  ::close(fd);
+    EraseRange(fd.get(), device, off, info.erasesize, 5ull * info.erasesize);
+  fd.reset();
   gullProgressBase += 5ull * info.size;
 
-  const std::string image = updt::boot::Join(gszPatchDir, row.file);
+  const std::string image = vxm::boot::PatchPath(row.file);
   FLASH_STEP_LOG("Try to Write MTD Partition(%s), [%zd/%d]...", device, attempt, kAttempts);
   if (UPDTCopyFile(image.c_str(), device, row.datalen, kWriteBlock) != 0) return Attempt::kRetry;
   FLASH_STEP_LOG("Try to Verify MTD Partition(%s), [%zd/%d]...", device, attempt, kAttempts);

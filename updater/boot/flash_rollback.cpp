@@ -46,7 +46,7 @@ int RestorePartition(void* fis, int count, int row, const char* part) {
   }
   const std::string name = VORNFISRecordName(fis, idx);
   const std::string copy =
-      updt::boot::Join(updt::boot::Join(gszPatchDir, kFlashBackupFolder), "mtd_" + name);
+      updt::boot::Join(vxm::boot::PatchPath(vxm::boot::kBackupFolder), "mtd_" + name);
   std::string cmd = "/bin/dd if=\"" + copy + "\" of=\"" + device + "\" bs=131072";
   vxm::log::Syslog(LOG_ERR, "%s(%d): command=[%s]", kOp, __LINE__, cmd.c_str());
   std::string in = "if=" + vxm::ChildArg(copy), out = "of=" + vxm::ChildArg(device);

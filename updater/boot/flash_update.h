@@ -8,8 +8,6 @@
 
 #include "boot/patch_info.h"
 
-inline constexpr const char* kFlashBackupFolder = "b@ckup";
-
 // Progress of the flash write, in units of work (a byte written or compared
 // counts 1, an erased byte 5).
 extern uint64_t gullProgressDone;

@@ -77,7 +77,7 @@ class ScratchList {
     }
     return true;
   }
-  bool Close() { return fd_.get() < 0 || ::close(fd_.release()) == 0; }
+  bool Close() { return fd_.Close() == 0; }
 
  private:
   vxm::UniqueFd fd_;
@@ -136,7 +136,7 @@ int UPDTPatchFilesInstall(const UPDTPatchInfo* rows, int count, int keepList) {
       // The patch carries the image under `file`; the boot partition keeps
       // it under `part`, where backup, restore and checksum list find it.
       name = row.part;
-      std::string source = updt::boot::PatchDirPath(row.file);
+      std::string source = vxm::boot::PatchPath(row.file);
       std::string target = Join(kBootMountPoint, row.part);
       UPDT_BOOT_LOG("file [%s] is being copied to [%s]", row.file, kBootMountPoint);
       rc = VLIBCExecl("/bin/cp", VLIBC_FORK_TOOL, "-f", vxm::ChildArg(source).c_str(),
