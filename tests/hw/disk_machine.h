@@ -20,6 +20,7 @@ namespace vxm::test {
 inline void ForgetDiskAnswers() {
   VLIBCConfResetCache();
   vxm::hw::ResetPortMasks();
+  vxm::hw::ResetDmMajor();
 }
 
 // A SATA disk at an ATA port and SCSI host of a controller ("" for the
