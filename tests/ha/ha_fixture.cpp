@@ -37,8 +37,7 @@ void HaRoot::Stack(bool corosync, bool pacemaker) const {
 }
 
 void HaRoot::StubCib() const {
-  StubTool(std::string(kBin) + "cibadmin",
-           Stub{"", 0, R"SH(dir=$(dirname "$0")
+  StubTool(std::string(kBin) + "cibadmin", Stub{"", 0, R"SH(dir=$(dirname "$0")
 state="$dir/cib.state"
 touch "$state"
 last=""
@@ -61,8 +60,7 @@ exit 105)SH"});
 }
 
 void HaRoot::StubCrmResource() const {
-  StubTool(std::string(kBin) + "crm_resource",
-           Stub{"", 0, R"SH(dir=$(dirname "$0")
+  StubTool(std::string(kBin) + "crm_resource", Stub{"", 0, R"SH(dir=$(dirname "$0")
 if [ "$3" = "--locate" ]; then
   [ -f "$dir/locate.$2" ] && cat "$dir/locate.$2"
   [ -f "$dir/locate.$2.rc" ] && exit $(cat "$dir/locate.$2.rc")

@@ -88,9 +88,9 @@ TEST(HaResourceLock, HeldBySecondProcess) {
 TEST(HaResourceLock, LinkInPlaceOfTheFileIsNotFollowed) {
   HaRoot root;
   root.Write("/etc/precious", "keep");
-  ASSERT_EQ(::symlink(root.Host("/etc/precious").c_str(),
-                      root.Host("/tmp/ha/.ha.upgrade.lock").c_str()),
-            0);
+  ASSERT_EQ(
+      ::symlink(root.Host("/etc/precious").c_str(), root.Host("/tmp/ha/.ha.upgrade.lock").c_str()),
+      0);
   FILE* handle = nullptr;
   EXPECT_EQ(HAResourceLock(&handle, HA_LOCK_UPGRADE, 0), -1);
   EXPECT_EQ(root.Read("/etc/precious"), "keep");

@@ -34,10 +34,10 @@ TEST(HaIfKind, NamesAndIndexes) {
     int parseRc;
     int index;
   } cases[] = {
-      {"ntb_eth1", HA_IF_ETH, 0, 1},      {"eth1", HA_IF_ETH, 0, 1},
-      {"bond0", HA_IF_BOND, 0, 0},        {"ovs_eth3", HA_IF_OVS_ETH, 0, 3},
+      {"ntb_eth1", HA_IF_ETH, 0, 1},       {"eth1", HA_IF_ETH, 0, 1},
+      {"bond0", HA_IF_BOND, 0, 0},         {"ovs_eth3", HA_IF_OVS_ETH, 0, 3},
       {"ovs_bond2", HA_IF_OVS_BOND, 0, 2}, {"ovs_bond12", HA_IF_OVS_BOND, 0, 12},
-      {"lo", HA_IF_NONE, -1, -1},         {"eth", HA_IF_ETH, -1, -1},
+      {"lo", HA_IF_NONE, -1, -1},          {"eth", HA_IF_ETH, -1, -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
