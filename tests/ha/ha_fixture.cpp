@@ -55,6 +55,7 @@ case "$last" in
   *is-managed*) [ -f "$dir/ip.unmanaged" ] && exit 0; exit 105;;
 esac
 id=$(printf '%s' "$last" | sed -n "s/.*@id='\([^']*\)'.*/\1/p")
+[ -n "$id" ] || id=$(printf '%s' "$last" | sed -n 's/.*@id="\([^"]*\)".*/\1/p')
 [ -n "$id" ] && grep -qxF "$id" "$state" && exit 0
 exit 105)SH"});
 }

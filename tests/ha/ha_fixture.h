@@ -32,8 +32,8 @@ class HaRoot : public TestRoot {
   void NodeStatus(const std::string& text) const { Write("/tmp/ha/ha_node_status", text); }
 
   // cibadmin keeping location constraint ids in cib.state: --create adds
-  // the id of its XML text, --delete removes the id of its XPath, -Ql
-  // answers 0 for a listed id and 105 for another; the is-managed query
+  // the id of its XML text, --delete removes the id of its XPath, any
+  // other call answers 0 for a listed id and 105 for another; the is-managed query
   // answers 0 while ip.unmanaged exists. Any query exits with the code in
   // cib.rc when that file exists.
   void StubCib() const;
