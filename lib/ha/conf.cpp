@@ -129,6 +129,19 @@ int GetInto(int type, int idx, std::string* out) {
 
 bool IsBond(const HAIfIndex& i) { return i.kind == HA_IF_BOND || i.kind == HA_IF_OVS_BOND; }
 
+// The real type and key name of a (possibly virtual) type and index.
+bool ResolveKey(int type, int idx, int* real, char* key) {
+  if (!HAConfTypeMap(type, real)) {
+    HA_ERR("Failed to map conf type %d to real conf type", type);
+    return false;
+  }
+  if (!HAConfKeyName(*real, idx, key)) {
+    HA_ERR("Failed to get the key of conf type %d, idx %d", type, idx);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int HAConfKeyName(int type, int idx, char* buf) {
@@ -240,15 +253,8 @@ int HAConfGet(int type, int idx, char* buf, int size) {
     return -1;
   }
   int real = 0;
-  if (!HAConfTypeMap(type, &real)) {
-    HA_ERR("Failed to map conf type %d to real conf type", type);
-    return -1;
-  }
   char key[kKeyMax];
-  if (!HAConfKeyName(real, idx, key)) {
-    HA_ERR("Failed to get the key of conf type %d, idx %d", type, idx);
-    return -1;
-  }
+  if (!ResolveKey(type, idx, &real, key)) return -1;
   char value[kValueMax];
   const bool cacheable = Cacheable(real);
   if (!(cacheable && VLIBCFileIsFile(HA_CONF_CACHE) && HAConfFileRead(HA_CONF_CACHE, key, value))) {
@@ -267,15 +273,8 @@ int HAConfSet(int type, int idx, const char* value) {
     return -1;
   }
   int real = 0;
-  if (!HAConfTypeMap(type, &real)) {
-    HA_ERR("Failed to map conf type %d to real conf type", type);
-    return -1;
-  }
   char key[kKeyMax];
-  if (!HAConfKeyName(real, idx, key)) {
-    HA_ERR("Failed to get the key of conf type %d, idx %d", type, idx);
-    return -1;
-  }
+  if (!ResolveKey(type, idx, &real, key)) return -1;
   if (VLIBCFileSetKeyValue(HA_CONF_FILE, key, value, kQuotedLine) != 1) {
     HA_ERR("Failed to set key: %s", key);
     return -1;

@@ -54,15 +54,24 @@ TEST(HaIsRunning, NegativeAnswerIsKept) {
   EXPECT_EQ(HAIsRunning(), 1);
 }
 
-TEST(HaIsRoleActive, NeedsPackageAndMarker) {
-  HaRoot root;
-  root.Write("/tmp/ha_role_active", "");
-  EXPECT_EQ(HAIsRoleActive(), 0);
-  root.Remove("/tmp/.ha.not.running");
-  root.Running();
-  EXPECT_EQ(HAIsRoleActive(), 1);
-  root.Remove("/tmp/ha_role_active");
-  EXPECT_EQ(HAIsRoleActive(), 0);
+TEST(HaMarkers, NeedPackageAndMarker) {
+  struct Case {
+    const char* marker;
+    int (*ask)();
+  } cases[] = {{"/tmp/ha_role_active", HAIsRoleActive},
+               {"/var/lib/ha/ha.safemode.info", HAIsSafeMode}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.marker);
+    HaRoot root;
+    root.Write(c.marker, "");
+    EXPECT_EQ(c.ask(), 0);
+    root.Remove("/tmp/.ha.not.running");
+    root.Running();
+    EXPECT_EQ(c.ask(), 1);
+    root.Remove(c.marker);
+    root.Mkdir(c.marker);
+    EXPECT_EQ(c.ask(), 0) << "a folder is no marker";
+  }
 }
 
 TEST(HaStack, BothProcessesAlive) {
@@ -121,15 +130,6 @@ TEST(HaClusterState, FromTheTwoNodes) {
     EXPECT_EQ(HAClusterStateGet(), c.state);
     EXPECT_EQ(HAIsClusterUp(), c.up);
   }
-}
-
-TEST(HaSafeMode, NeedsPackageAndMarker) {
-  HaRoot root;
-  root.Write("/var/lib/ha/ha.safemode.info", "");
-  EXPECT_EQ(HAIsSafeMode(), 0);
-  root.Remove("/tmp/.ha.not.running");
-  root.Running();
-  EXPECT_EQ(HAIsSafeMode(), 1);
 }
 
 TEST(HaBinding, ProgressAndMarker) {
