@@ -117,3 +117,19 @@ TEST(DeviceSerial, DualHeadOutsideAClusterFails) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DeviceSerial, ClusteredPairAnswersWithTheClusterSerial) {
+  vxm::test::TestRoot root;
+  root.Write("/tmp/.ha.running", "");
+  root.Write("/usr/vorn/etc/packages/TwinGuard/ha.conf",
+             "ha_sn=\"CLUSTER01\"\nha_sn_custom=\"CCUSTOM01\"\n");
+  char buf[16];
+  ASSERT_EQ(VORNDeviceSerialGet(buf, sizeof buf), 0);
+  EXPECT_STREQ(buf, "CLUSTER01");
+  ASSERT_EQ(VORNDeviceCustomSerialGet(buf, sizeof buf), 0);
+  EXPECT_STREQ(buf, "CCUSTOM01");
+}
+
+}  // namespace
