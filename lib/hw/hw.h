@@ -197,3 +197,56 @@ int VORNEBoxDiskLookupAnyUnit(const char* szDevPath, char* szName, int cbName);
 int VORNDiskTemperatureGet(const char* szDevPath);
 int SmartFirmAndSerialRead(const char* szDevPath, char* szFirm, int cbFirm, char* szSerial,
                            int cbSerial);
+
+// ---- SMART command interfaces ----------------------------------------------
+
+// Command numbers of the command interfaces.
+enum {
+  VORN_SMART_ENABLE = 0,
+  VORN_SMART_READ_VALUES = 1,
+  VORN_SMART_READ_THRESHOLDS = 2,
+  VORN_SMART_READ_SELFTEST_LOG = 3,
+  VORN_SMART_CHECK_POWER_MODE = 4,
+  VORN_SMART_IDLE = 5,
+  VORN_SMART_STANDBY_NOW = 6,
+  VORN_SMART_IDENTIFY = 7,
+  VORN_SMART_PIDENTIFY = 8,
+  VORN_SMART_CHECK_PASSTHROUGH = 9,
+  VORN_SMART_SCSI_INQUIRY = 10,
+  VORN_SMART_SCSI_SERIAL_PAGE = 11,
+  VORN_SMART_SCSI_LOG_READ_ERRORS = 12,
+  VORN_SMART_SCSI_LOG_WRITE_ERRORS = 13,
+  VORN_SMART_SCSI_LOG_VERIFY_ERRORS = 14,
+  VORN_SMART_SCSI_LOG_TEMPERATURE = 15,
+  VORN_SMART_SCSI_LOG_BACKGROUND_SCAN = 16,
+  VORN_SMART_SCSI_LOG_SELFTEST = 17,
+  VORN_SMART_SCSI_MODE_SELECT = 18,
+  VORN_SMART_SCSI_MODE_SENSE_IEC = 19,
+  VORN_SMART_SCSI_MODE_SENSE_IEC_CHANGEABLE = 20,
+  VORN_SMART_SCSI_MODE_SENSE_CONTROL = 21,
+  VORN_SMART_SCSI_REQUEST_SENSE = 22,
+  VORN_SMART_SCSI_START_STOP = 23,
+  VORN_SMART_SCSI_SYNC_CACHE = 24,
+  VORN_SMART_SCSI_TEST_UNIT_READY = 25,
+  VORN_SMART_READ_LOG_DIRECTORY = 26,
+};
+
+// (open device, command number, buffer) -> 0 or -1.
+typedef int (*VORNSmartCommandInterface)(int fd, int command, char* data);
+
+int ata_command_interface(int fd, int command, char* data);
+int sat_command_interface(int fd, int command, char* data);
+int marvell_command_interface(int fd, int command, char* data);
+int sas_command_interface(int fd, int command, char* data);
+
+VORNSmartCommandInterface VORNSmartCommandInterfaceGet(const char* szDiskPath);
+int DoSmartFirmAndSerialRead(const char* szDevPath, char* szFirm, int cbFirm, char* szSerial,
+                             int cbSerial, int keepSerial);
+int SmartSerialRead(const char* szDevPath, char* szSerial, int cbSerial);
+int VORNSmartValuesRead(const char* szDiskPath, int fd, char* pValues /* 512 */);
+int SmartDataRead(const char* szDevPath, char* pValues, char* pThresholds);
+long long VORNSmartAttribRawValueParse(char* szBuf, const unsigned char* pAttr);
+unsigned char VORNSmartChecksum(const unsigned char* pBlock);
+// Raw value of attribute 194 or 190 in SMART data, or -1 when absent.
+int VORNSmartTemperature194Get(const char* pSmartData);
+int VORNSmartTemperature190Get(const char* pSmartData);

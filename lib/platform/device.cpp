@@ -61,6 +61,7 @@ int ioctl(int fd, unsigned long request, void* arg) {
   std::string dev = emu::EmulatedDevicePath(fd);
   if (dev.empty()) return ::ioctl(fd, request, arg);
   if (emu::IsFlashDevice(dev)) return emu::FlashIoctl(fd, dev, request, arg);
+  if (emu::IsPassThroughRequest(request)) return emu::DiskIoctl(dev, request, arg);
   return BlockIoctl(fd, request, arg);
 }
 

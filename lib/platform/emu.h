@@ -33,6 +33,13 @@ int FlashIoctl(int fd, const std::string& platformDevice, unsigned long request,
 // Writes at the descriptor's offset; a stored byte becomes old AND new.
 ssize_t FlashWrite(int fd, const std::string& platformDevice, const void* buf, size_t n);
 
+// A /dev/<name> under the root with a description folder /.emu/disks/<name>:
+// a disk that answers ATA and SCSI pass-through.
+bool IsPassThroughDisk(const std::string& platformDevice);
+// HDIO_DRIVE_CMD, HDIO_GET_IDENTITY, SG_IO, SCSI_IOCTL_SEND_COMMAND.
+bool IsPassThroughRequest(unsigned long request);
+int DiskIoctl(const std::string& platformDevice, unsigned long request, void* arg);
+
 // Appends or removes a line of the root's /proc/mounts.
 int AddMountLine(const std::string& device, const std::string& mountPoint, const std::string& type,
                  const std::string& options);
