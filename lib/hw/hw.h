@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "vlibc/szlist.h"
 
@@ -250,3 +251,113 @@ unsigned char VORNSmartChecksum(const unsigned char* pBlock);
 // Raw value of attribute 194 or 190 in SMART data, or -1 when absent.
 int VORNSmartTemperature194Get(const char* pSmartData);
 int VORNSmartTemperature190Get(const char* pSmartData);
+
+// ---- Disk port enumeration and expansion-unit hosts ------------------------
+
+// Defined by the expansion-unit code.
+typedef struct _tag_VORNEBoxHostInfo VORNEBoxHostInfo;
+
+int VORNDiskPathGlobAndPortCheck(const VLIBSzList* pPatterns, const int* pTypes, int typeCount,
+                                 VLIBSzList** ppNames);
+int VORNExternalDiskPortEnum(int portType, VLIBSzList** ppNames);
+int VORNExternalDiskPortEnumInternal(VLIBSzList** ppNames);
+int VORNExternalDiskPortEnumM2Sata(VLIBSzList** ppNames);
+int VORNExternalDiskPortEnumSystemDisks(VLIBSzList** ppNames);
+int VORNExternalDiskPortEnumEmpty(VLIBSzList** ppNames);
+int VORNScsiHostEnum(VORNEBoxHostInfo** ppList);
+int VORNScsiHostInfoFill(const char* szEntry, VORNEBoxHostInfo* pRaw);
+VORNEBoxHostInfo* VORNEBoxHostInfoMerge(VORNEBoxHostInfo* pRaw);
+void VORNEBoxHostInfoListFree(VORNEBoxHostInfo* pList);
+int VORNEBoxIsSupported(void);
+
+// ---- Disk temperature and SCT support --------------------------------------
+
+int VORNDiskTemperatureCacheGet(const char* szName);
+int VORNDiskSctTemperatureGet(const char* szDevPath);
+int VORNDiskSctCmdSupport(const char* szDevPath);
+int VORNDiskSctCmdSupportCheck(const char* szDevPath);
+int VORNDiskSctCmdIsBlocked(const char* szDevPath);
+int VORNDiskIsRunning(const char* szDevPath);
+
+// ---- Disk action lists -----------------------------------------------------
+
+// Action codes: the keyword's position in the table; its bit in a mask is
+// 1 << code.
+enum {
+  VORN_DISK_ACTION_APM_255 = 0,
+  VORN_DISK_ACTION_SCT_OFF = 14,
+  VORN_DISK_ACTION_DUMMY = 20,
+  VORN_DISK_ACTION_START_STOP = 21,
+  VORN_DISK_ACTION_NONE = 22,
+};
+
+typedef struct _tag_VORNDiskActionEntry {
+  char model[32];
+  char firmware[32];
+  char serial[32];
+  char actionName[32];
+  char eunit[32];
+  int32_t internal;
+  char version[32];
+  char vendor[32];
+  char adaptercard[32];
+  int32_t action;
+  char extraInfo[32];
+} VORNDiskActionEntry;
+
+typedef struct _tag_VORNDiskActionEnum {
+  int32_t count;
+  VORNDiskActionEntry* entries;
+} VORNDiskActionEnum;
+
+typedef struct _tag_DISK_ACTION_LIST {
+  int32_t action;
+  struct _tag_DISK_ACTION_LIST* next;
+  char extraInfo[32];
+} DISK_ACTION_LIST;
+
+int VORNDiskConfigDiskActionGet(const char* szDiskPath, unsigned int* pMask,
+                                DISK_ACTION_LIST** ppList);
+void VORNDiskActionListFree(DISK_ACTION_LIST** ppList);
+int VORNDiskParseEnum(const char* szPath, VORNDiskActionEnum* pSet, const char* szXPath,
+                      int optional);
+int VORNDiskParseEnumFree(VORNDiskActionEnum* pSet);
+int VORNDiskParseAction(const char* szKeyword, int* pCode, char* szName, int cbName);
+int VORNDiskVersionRangeMatch(int build, const char* szVersion);
+int VORNDiskAdapterCardMatch(const char* szDiskPath, const char* szPattern);
+
+// ---- Disk enumeration and its cache ----------------------------------------
+
+#define SZF_ENUM_DETAIL_LIST "/tmp/enumlist_det"
+
+typedef struct _tag_VORNDiskInfoList {
+  VORNDiskInfo* pInfo;  // owned
+  struct _tag_VORNDiskInfoList* next;
+} VORNDiskInfoList;
+
+typedef struct _tag_VORNDiskEnumFilter {
+  int32_t* pContainerMask;  // VORN_CONTAINER_* bits; NULL: every kind
+} VORNDiskEnumFilter;
+
+// A sleeping disk named by its device path.
+typedef struct _tag_VORNDiskNameNode {
+  struct _tag_VORNDiskNameNode* next;
+  char path[128];
+} VORNDiskNameNode;
+
+typedef struct _tag_VORNDiskHibernationFilter {
+  int32_t skipAll;  // 1: read no temperature at all
+  VORNDiskNameNode* unitDisks;
+  VORNDiskNameNode* usbDisks;
+} VORNDiskHibernationFilter;
+
+int VORNDiskInfoEnum(const VORNDiskEnumFilter* pFilter, VORNDiskInfoList** ppList);
+int DiskInfoEnum(const VORNDiskEnumFilter* pFilter, VORNDiskInfoList** ppList);
+int VORNDiskInfoEnumSave(const VORNDiskHibernationFilter* pFilter);
+int DiskInfoEnumByPortType(VORNDiskInfoList** ppHead, int portType,
+                           const VORNDiskHibernationFilter* pFilter);
+int DiskInfoCacheRecordWrite(FILE* pStream, const VORNDiskInfo* pInfo);
+void VORNDiskListPush(VORNDiskInfoList** ppHead, VORNDiskInfo* pInfo);
+VORNDiskInfoList* VORNDriveBundleDiskEnumFree(VORNDiskInfoList* pList);
+int VORNDiskInfoListFilter(VORNDiskInfoList** ppHead, int (*pDrop)(const VORNDiskInfoList*));
+int VORNDiskInfoNodeIsSysd(const VORNDiskInfoList* pNode);

@@ -7,6 +7,3 @@
 int VORNEBoxDiskLookup(const char*, char*, int) { return -1; }
 int VORNEBoxDiskLookupAnyUnit(const char*, char*, int) { return -1; }
 
-// No reading succeeded.
-int VORNDiskTemperatureGet(const char*) { return -1; }
-
