@@ -227,6 +227,31 @@ TEST_F(DiskEnum, SaveSkipsTemperaturesOfSleepingDisks) {
   EXPECT_EQ(temperature, 41);
 }
 
+TEST_F(DiskEnum, SaveSkipsSleepingUnitDisks) {
+  Add("sdea", 39);
+  Add("sdeb", 38);
+  Settings(
+      "usbportcfg=\"0x30000\"\ninternalportcfg=\"0xf\"\nesataportcfg=\"0x10\"\n"
+      "supportsas=\"yes\"\n");
+  VORNDiskNameNode sleeping{nullptr, "/dev/sdeb"};
+  VORNDiskHibernationFilter filter{0, &sleeping, nullptr};
+  ASSERT_EQ(VORNDiskInfoEnumSave(&filter), 0);
+  const std::string bytes = root.Read(SZF_ENUM_DETAIL_LIST);
+  ASSERT_EQ(bytes.size(), 6u * 312);
+  // The save order: internal, units, then USB and eSATA.
+  std::vector<Row> rows;
+  for (size_t i = 0; i < 6; ++i) {
+    const char* r = bytes.data() + i * 312;
+    int32_t container, temperature;
+    std::memcpy(&container, r + 8, 4);
+    std::memcpy(&temperature, r + 304, 4);
+    rows.push_back({r + 20, container, temperature});
+  }
+  const std::vector<Row> want = {{"sda", 1, 41}, {"sdb", 1, 42}, {"sdea", 2, 39},
+                                 {"sdeb", 2, 0}, {"sdq", 4, 0},  {"sde", 8, 44}};
+  EXPECT_EQ(rows, want);
+}
+
 TEST_F(DiskEnum, SaveFailuresKeepTheOldSnapshot) {
   // The snapshot's place is taken by a folder: the new file cannot go there.
   root.Mkdir(SZF_ENUM_DETAIL_LIST);

@@ -211,4 +211,45 @@ TEST_F(Temperature, RunningState) {
   EXPECT_EQ(VORNDiskIsRunning(nullptr), 0);
 }
 
+// A device-mapper disk runs when a member runs; a member whose state
+// cannot be read ends the walk.
+TEST_F(Temperature, DeviceMapperRunsWhenAMemberRuns) {
+  struct Case {
+    const char* first;  // states of the members in list order; nullptr: no file
+    const char* second;
+    int want;
+  };
+  const Case cases[] = {
+      {"offline", "running", 1},
+      {"running", "offline", 1},
+      {"offline", "offline", 0},
+      {nullptr, "running", 0},
+  };
+  Settings("support_multipath=\"yes\"\n");
+  for (int i = 0; i < 2; ++i) {
+    auto d = vxm::test::SataDisk(std::string("sd") + static_cast<char>('a' + i), "", i + 1, i);
+    d.dev = "8:" + std::to_string(16 * i);
+    sysfs.AddDisk(d);
+  }
+  sysfs.ProcDevices({{8, "sd"}, {253, "device-mapper"}});
+  sysfs.AddDm("dm-0", "253:0", {"sda", "sdb"});
+  vlibc::SzListPtr order;
+  {
+    VLIBSzList* raw = nullptr;
+    ASSERT_EQ(VORNDiskPhysicalListGet("/dev/dm-0", &raw), 0);
+    order.reset(raw);
+  }
+  ASSERT_EQ(order->count, 2);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.first ? c.first : "(none)") + "," + c.second);
+    const char* states[] = {c.first, c.second};
+    for (int i = 0; i < 2; ++i) {
+      const std::string name = VLIBCSzListGet(order.get(), i);
+      root.Remove("/sys/block/" + name + "/device/state");
+      if (states[i]) sysfs.WriteBlockFile(name, "device/state", std::string(states[i]) + "\n");
+    }
+    EXPECT_EQ(VORNDiskIsRunning("/dev/dm-0"), c.want);
+  }
+}
+
 }  // namespace
