@@ -49,19 +49,23 @@ using List = std::unique_ptr<VORNDiskInfoList, ListFree>;
 class HardwareDaemon {
  public:
   HardwareDaemon() {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    int hold[2], named[2];
+    if (::pipe2(hold, O_CLOEXEC) != 0) return;
+    vxm::UniqueFd holdRead(hold[0]);
+    release_.reset(hold[1]);
+    if (::pipe2(named, O_CLOEXEC) != 0) return;
+    vxm::UniqueFd namedRead(named[0]), namedWrite(named[1]);
     pid_ = ::fork();
+    char c;
     if (pid_ == 0) {
-      ::close(fds[1]);
+      release_.reset();
       ::prctl(PR_SET_NAME, "envmd");
-      char c;
-      (void)!::read(fds[0], &c, 1);
+      namedWrite.reset();  // tells the parent the name is on
+      (void)!::read(holdRead.get(), &c, 1);
       ::_exit(0);
     }
-    ::close(fds[0]);
-    release_.reset(fds[1]);
-    for (int i = 0; i < 200 && VLIBCProcIsProcAlive("envmd") != 1; ++i) ::usleep(5000);
+    namedWrite.reset();
+    (void)!::read(namedRead.get(), &c, 1);
   }
   ~HardwareDaemon() {
     release_.reset();
