@@ -7,8 +7,3 @@
 int VORNEBoxDiskLookup(const char*, char*, int) { return -1; }
 int VORNEBoxDiskLookupAnyUnit(const char*, char*, int) { return -1; }
 
-// No reading succeeded.
-int VORNDiskTemperatureGet(const char*) { return -1; }
-
-// The disk did not answer its identity.
-int SmartFirmAndSerialRead(const char*, char*, int, char*, int) { return -1; }
