@@ -41,6 +41,11 @@ int BiosIoctl(int fd, const std::string& platformDevice, unsigned long request, 
 bool IsMsysDevice(const std::string& platformDevice);
 int MsysIoctl(int fd, const std::string& platformDevice, unsigned long request, void* arg);
 
+// An expansion-unit chip's gpio attribute (.../hostN/vorn_pm_gpio) whose
+// chip is described in /.emu/gpio/hostN.
+bool IsGpioAttribute(const std::string& platformPath);
+int GpioWrite(const std::string& platformPath, uint32_t word);
+
 // Appends or removes a line of the root's /proc/mounts.
 int AddMountLine(const std::string& device, const std::string& mountPoint, const std::string& type,
                  const std::string& options);
