@@ -181,3 +181,39 @@ int VORNEBoxUnitDiskPathGet(VORNEBoxHandle* u, char* szBuf, int cbBuf);
 
 // Whether the platform drives expansion units (the BIOS device's answer).
 int VORNEBoxIsSupported(void);
+
+// A SCSI host with an expansion-unit chip (a raw record), or a whole unit
+// (a merged record: a first chip and the further chips of the same unit).
+typedef struct _tag_VORNEBoxHostInfo VORNEBoxHostInfo;
+struct _tag_VORNEBoxHostInfo {
+  char szVendorId[32];
+  char szDeviceId[32];
+  char szHostDir[4096];  // "/sys/class/scsi_host/hostN/"
+  uint32_t unit;         // N
+  // Raw records 1; merged ones the 1-based place in /tmp/eunitseq (1 when
+  // the file gives no list, 0 when the unit is not in it).
+  uint32_t seq;
+  int32_t deepSleep;     // deepsleep_support is "yes"
+  VLIBSzList* pslDisks;  // device paths of the unit's disks
+  // Raw records: the chip's model handle; merged ones: the unit handle.
+  VORNEBoxHandle handle;
+  VORNEBoxHostInfo* next;
+};
+
+int VORNEBoxHostInfoGet(VORNEBoxHostInfo* pRaw);
+int VORNEBoxHostIsPrimary(VORNEBoxHostInfo* pInfo);
+VORNEBoxHostInfo* VORNEBoxHostInfoMerge(VORNEBoxHostInfo* pRawList);
+int VORNEBoxHostInfoMergeOne(VORNEBoxHostInfo** ppHead, VORNEBoxHostInfo* pRaw, VLIBSzList* pslSeq);
+int VORNEBoxHostInfoAttach(VORNEBoxHostInfo* pUnit, VORNEBoxHandle* pHandle);
+// Index of the disk in its unit's list with the unit's name ("Tivra-1") in
+// the buffer, or -1.
+int VORNEBoxHostNameGet(const char* szDisk, char* szName, int cbName, VORNEBoxHostInfo* pList);
+int VORNEBoxHostInfoDeepSleepSupportGet(VORNEBoxHostInfo* pInfo, char* szBuf, int cbBuf);
+
+// The expansion-unit hosts of the machine, merged into units; the number of
+// units, or -1. The list (raw when nothing merged) is the caller's to free.
+int VORNScsiHostEnum(VORNEBoxHostInfo** ppList);
+int VORNScsiHostInfoFill(const char* szEntry, VORNEBoxHostInfo* pRaw);
+void VORNEBoxHostInfoListFree(VORNEBoxHostInfo* pList);
+int VORNEBoxDiskLookup(const char* szDevPath, char* szName, int cbName);
+int VORNEBoxDiskLookupAnyUnit(const char* szDevPath, char* szName, int cbName);
