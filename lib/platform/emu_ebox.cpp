@@ -4,7 +4,6 @@
 // kept there, and what a real chip would give on the next read is put into
 // the attribute file as "gpio=0x...".
 #include <fcntl.h>
-
 #include <unistd.h>
 
 #include <algorithm>

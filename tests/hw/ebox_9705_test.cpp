@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "hw/ebox_fixture.h"
 #include "hw/hw.h"
 #include "platform/clock.h"
 #include "support/ebox.h"
@@ -19,6 +20,7 @@ using vxm::test::ChipRegister;
 using vxm::test::ChipWrites;
 using vxm::test::EBoxSupport;
 using vxm::test::HostDir;
+using vxm::test::OpenChip;
 using vxm::test::TestRoot;
 using Words = std::vector<uint32_t>;
 
@@ -51,7 +53,10 @@ class EBox9705 : public ::testing::Test {
     chip.family = "9705";
     chip.unique = model;
     chip.info = {{"error_handle", errorHandle}};
-    chip.regs = regs.empty() ? std::vector<std::pair<int, uint32_t>>{{17, kReg17}, {18, 0x20}, {19, 0x0}, {20, kReg20}}
+    chip.regs = regs.empty() ? std::vector<std::pair<int, uint32_t>>{{17, kReg17},
+                                                                     {18, 0x20},
+                                                                     {19, 0x0},
+                                                                     {20, kReg20}}
                              : regs;
     AddChip(root_, chip);
     ASSERT_EQ(VORNEBoxHandleGet(HostDir(4).c_str(), &h_, 4), 1);
@@ -62,7 +67,8 @@ class EBox9705 : public ::testing::Test {
 };
 
 TEST_F(EBox9705, RegisterSelects) {
-  const std::pair<int, uint32_t> cases[] = {{16, 0}, {20, 0x1000}, {30, 0x3800}, {15, 255}, {31, 255}};
+  const std::pair<int, uint32_t> cases[] = {
+      {16, 0}, {20, 0x1000}, {30, 0x3800}, {15, 255}, {31, 255}};
   for (const auto& [reg, sel] : cases) EXPECT_EQ(VORNEBox9705GpioAddrGet(nullptr, reg), sel) << reg;
 }
 
@@ -83,11 +89,21 @@ TEST_F(EBox9705, SettersReadChangeAndWriteTheirRegister) {
        Cat({Read(kSel17), Write(kSel17 | 0x45)}), 17, 0x45},
       {"disk 0 off", "Nissa", [](VORNEBoxHandle* h) { return h->LedDiskStatusControl(h, 3, 0); }, 1,
        Cat({Read(kSel17), Write(kSel17 | 0x40)}), 17, 0x40},
-      {"disk 5 refused whatever the count", "Umbel",
-       [](VORNEBoxHandle* h) { return h->LedDiskStatusControl(h, 4, 5); }, 0, {}, 17, kReg17,
+      {"disk 5 refused whatever the count",
+       "Umbel",
+       [](VORNEBoxHandle* h) { return h->LedDiskStatusControl(h, 4, 5); },
+       0,
+       {},
+       17,
+       kReg17,
        0x0D00},
-      {"disk state 6 refused", "Nissa",
-       [](VORNEBoxHandle* h) { return h->LedDiskStatusControl(h, 6, 1); }, 0, {}, 17, kReg17,
+      {"disk state 6 refused",
+       "Nissa",
+       [](VORNEBoxHandle* h) { return h->LedDiskStatusControl(h, 6, 1); },
+       0,
+       {},
+       17,
+       kReg17,
        0x0D00},
       {"all disks on", "Nissa", [](VORNEBoxHandle* h) { return h->LedDiskStatusAllControl(h, 4); },
        1, Cat({Read(kSel17), Write(kSel17 | 0x5F)}), 17, 0x5F},
@@ -99,23 +115,47 @@ TEST_F(EBox9705, SettersReadChangeAndWriteTheirRegister) {
       {"RAID ready 5 sets both bits", "Nissa",
        [](VORNEBoxHandle* h) { return h->LedRaidReadyControl(h, 5); }, 1,
        Cat({Read(kSel20), Write(kSel20 | 0x2D)}), 20, 0x2D},
-      {"RAID ready 3 refused", "Nissa",
-       [](VORNEBoxHandle* h) { return h->LedRaidReadyControl(h, 3); }, 0, {}, 20, kReg20, 0x0D00},
+      {"RAID ready 3 refused",
+       "Nissa",
+       [](VORNEBoxHandle* h) { return h->LedRaidReadyControl(h, 3); },
+       0,
+       {},
+       20,
+       kReg20,
+       0x0D00},
       {"fan 3", "Nissa", [](VORNEBoxHandle* h) { return h->FanControl(h, 3); }, 1,
        Cat({Read(kSel20), Write(kSel20 | 0x26)}), 20, 0x26},
       {"fan 9", "Nissa", [](VORNEBoxHandle* h) { return h->FanControl(h, 9); }, 1,
        Cat({Read(kSel20), Write(kSel20 | 0x24)}), 20, 0x24},
-      {"fan 0 refused", "Nissa", [](VORNEBoxHandle* h) { return h->FanControl(h, 0); }, 0, {}, 20,
-       kReg20, 0x0D00},
+      {"fan 0 refused",
+       "Nissa",
+       [](VORNEBoxHandle* h) { return h->FanControl(h, 0); },
+       0,
+       {},
+       20,
+       kReg20,
+       0x0D00},
       {"enable the button", "Nissa", [](VORNEBoxHandle* h) { return h->PowerBtnDisableSet(h, 0); },
        1, Cat({Read(kSel20), Read(kSel20), Write(kSel20 | 0x05)}), 20, 0x05},
       {"disable while disabled", "Nissa",
        [](VORNEBoxHandle* h) { return h->PowerBtnDisableSet(h, 1); }, 1, Read(kSel20), 20, kReg20},
       // Shifted by 5, 2 lands on bit 6 and 0x40 on the read strobe.
-      {"button value 2 refused", "Nissa",
-       [](VORNEBoxHandle* h) { return h->PowerBtnDisableSet(h, 2); }, 0, {}, 20, kReg20, 0x0D00},
-      {"button value 0x10 refused", "Nissa",
-       [](VORNEBoxHandle* h) { return h->PowerBtnDisableSet(h, 0x10); }, 0, {}, 20, kReg20, 0x0D00},
+      {"button value 2 refused",
+       "Nissa",
+       [](VORNEBoxHandle* h) { return h->PowerBtnDisableSet(h, 2); },
+       0,
+       {},
+       20,
+       kReg20,
+       0x0D00},
+      {"button value 0x10 refused",
+       "Nissa",
+       [](VORNEBoxHandle* h) { return h->PowerBtnDisableSet(h, 0x10); },
+       0,
+       {},
+       20,
+       kReg20,
+       0x0D00},
       {"buzzer mute pulse", "Pelko", [](VORNEBoxHandle* h) { return h->PsuBuzzerMute(h); }, 1,
        Cat({Read(kSel17), Write(kSel17 | 0x41), Write(kSel17 | 0x61), Write(kSel17 | 0x41)}), 17,
        0x41},
@@ -128,16 +168,14 @@ TEST_F(EBox9705, SettersReadChangeAndWriteTheirRegister) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TestRoot root;
-    EBoxSupport(root, 1);
     Chip chip;
     chip.host = 4;
     chip.family = "9705";
     chip.unique = c.model;
     const uint32_t reg20 = std::string(c.model) == "Velko" ? 0x01 : kReg20;
     chip.regs = {{17, kReg17}, {18, 0x20}, {20, reg20}};
-    AddChip(root, chip);
     VORNEBoxHandle h;
-    ASSERT_EQ(VORNEBoxHandleGet(HostDir(4).c_str(), &h, 4), 1);
+    ASSERT_NO_FATAL_FAILURE(OpenChip(root, chip, &h));
     EXPECT_EQ(c.op(&h), c.rc);
     EXPECT_EQ(ChipWrites(root, 4), c.writes);
     if (c.reg) EXPECT_EQ(ChipRegister(root, 4, c.reg), c.reg == 20 && !c.rc ? reg20 : c.value);
@@ -152,14 +190,12 @@ TEST_F(EBox9705, ReadSwapsControlBitsOnSomeModels) {
   for (const auto& [model, stored] : cases) {
     SCOPED_TRACE(model);
     TestRoot root;
-    EBoxSupport(root, 1);
     Chip chip;
     chip.family = "9705";
     chip.unique = model;
     chip.regs = {{20, 0x01}, {17, 0x01}};
-    AddChip(root, chip);
     VORNEBoxHandle h;
-    ASSERT_EQ(VORNEBoxHandleGet(HostDir(0).c_str(), &h, 0), 1);
+    ASSERT_NO_FATAL_FAILURE(OpenChip(root, chip, &h));
     uint32_t v = 0;
     ASSERT_EQ(h.ReadGpio(&h, 20, &v), 1);
     EXPECT_EQ(v, stored);
@@ -191,24 +227,23 @@ TEST_F(EBox9705, PowerPress) {
     bool pressed;
   };
   const Case cases[] = {
-      {"off when on", 0x20, 0, 1, true},  {"on when off", 0x00, 1, 1, true},
-      {"on when on", 0x20, 1, 0, false},  {"2 when on", 0x20, 2, 0, false},
+      {"off when on", 0x20, 0, 1, true},   {"on when off", 0x00, 1, 1, true},
+      {"on when on", 0x20, 1, 0, false},   {"2 when on", 0x20, 2, 0, false},
       {"off when off", 0x00, 0, 0, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TestRoot root;
-    EBoxSupport(root, 1);
     Chip chip;
     chip.family = "9705";
     chip.unique = "Nissa";
     chip.regs = {{18, c.reg18}, {20, kReg20}};
-    AddChip(root, chip);
     VORNEBoxHandle h;
-    ASSERT_EQ(VORNEBoxHandleGet(HostDir(0).c_str(), &h, 0), 1);
+    ASSERT_NO_FATAL_FAILURE(OpenChip(root, chip, &h));
     EXPECT_EQ(h.PowerControl(&h, c.on), c.rc);
     const Words state = Cat({Read(kSel18), Read(kSel18), Read(kSel18)});
-    EXPECT_EQ(ChipWrites(root, 0), c.pressed ? Cat({state, Write(kSel20 | 0x10), Write(kSel20)}) : state);
+    EXPECT_EQ(ChipWrites(root, 0),
+              c.pressed ? Cat({state, Write(kSel20 | 0x10), Write(kSel20)}) : state);
     // After a press every bit of register 20 is 0 until the next change.
     EXPECT_EQ(ChipRegister(root, 0, 20), c.pressed ? 0u : kReg20);
   }
@@ -237,27 +272,30 @@ TEST_F(EBox9705, Queries) {
        [](VORNEBoxHandle* h) { return h->WhichFanErr(h, nullptr); }, 0x5},
       {"fans of a unit that is off", "Nissa", 0x0D, 0, 0,
        [](VORNEBoxHandle* h) { return h->WhichFanErr(h, nullptr); }, 0},
-      {"speed level 0", "Nissa", 0x20, 0, 0x00, [](VORNEBoxHandle* h) { return h->FanSpeedGet(h); }, 6},
-      {"speed level 1", "Nissa", 0x20, 0, 0x01, [](VORNEBoxHandle* h) { return h->FanSpeedGet(h); }, 5},
-      {"speed level 2", "Nissa", 0x20, 0, 0x02, [](VORNEBoxHandle* h) { return h->FanSpeedGet(h); }, 4},
-      {"speed level 3", "Nissa", 0x20, 0, 0x03, [](VORNEBoxHandle* h) { return h->FanSpeedGet(h); }, 1},
+      {"speed level 0", "Nissa", 0x20, 0, 0x00, [](VORNEBoxHandle* h) { return h->FanSpeedGet(h); },
+       6},
+      {"speed level 1", "Nissa", 0x20, 0, 0x01, [](VORNEBoxHandle* h) { return h->FanSpeedGet(h); },
+       5},
+      {"speed level 2", "Nissa", 0x20, 0, 0x02, [](VORNEBoxHandle* h) { return h->FanSpeedGet(h); },
+       4},
+      {"speed level 3", "Nissa", 0x20, 0, 0x03, [](VORNEBoxHandle* h) { return h->FanSpeedGet(h); },
+       1},
       {"speed with a failed fan", "Nissa", 0x21, 0, 0x00,
        [](VORNEBoxHandle* h) { return h->FanSpeedGet(h); }, 1},
       {"button disabled", "Nissa", 0x20, 0, 0x20,
        [](VORNEBoxHandle* h) { return h->IsPowerBtnDisabled(h); }, 1},
-      {"switch mode", "Nissa", 0x20, 0x1, 0, [](VORNEBoxHandle* h) { return h->SwitchModeGet(h); }, 1},
+      {"switch mode", "Nissa", 0x20, 0x1, 0, [](VORNEBoxHandle* h) { return h->SwitchModeGet(h); },
+       1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TestRoot root;
-    EBoxSupport(root, 1);
     Chip chip;
     chip.family = "9705";
     chip.unique = c.model;
     chip.regs = {{18, c.reg18}, {19, c.reg19}, {20, c.reg20}};
-    AddChip(root, chip);
     VORNEBoxHandle h;
-    ASSERT_EQ(VORNEBoxHandleGet(HostDir(0).c_str(), &h, 0), 1);
+    ASSERT_NO_FATAL_FAILURE(OpenChip(root, chip, &h));
     EXPECT_EQ(c.op(&h), c.rc);
     EXPECT_EQ(::semctl(h.Semid, 0, GETVAL), 1);
   }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "hw/ebox_fixture.h"
 #include "hw/hw.h"
 #include "platform/sys.h"
 #include "support/ebox.h"
@@ -18,6 +19,7 @@ using vxm::test::Chip;
 using vxm::test::Contains;
 using vxm::test::EBoxSupport;
 using vxm::test::HostDir;
+using vxm::test::OpenChip;
 using vxm::test::TestRoot;
 
 template <typename F>
@@ -60,8 +62,8 @@ TEST(EBoxHandle, SlotsFollowFamilyEmidAndModel) {
       {"0x3726", "1", "Ilmar", true, VORNEBox3xxxReadGpio, nullptr, nullptr, nullptr, nullptr,
        nullptr, nullptr, nullptr, nullptr, nullptr, "Vornimax-Ilmar", 3},
       // A further chip of a model without them: nothing.
-      {"0x3726", "1", "Amsel", true, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-       nullptr, nullptr, nullptr, nullptr, nullptr, 0},
+      {"0x3726", "1", "Amsel", true, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+       nullptr, nullptr, nullptr, nullptr, 0},
       // A code outside the table on a first chip: every 3xxx first-chip slot.
       {"0x3726", "0", "Zorro", true, VORNEBox3xxxReadGpio, VORNEBox3xxxSingleFanErrGet,
        VORNEBox3xxxPowerControl, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -84,10 +86,10 @@ TEST(EBoxHandle, SlotsFollowFamilyEmidAndModel) {
        VORNEBoxFanCountGet, "Vornimax-Nissa", 4},
       {"0x9705", "2", "Tivra", true, VORNEBox9705ReadGpio, nullptr, nullptr, nullptr, nullptr,
        nullptr, nullptr, nullptr, VORNEBox9705LedDiskLight, nullptr, "Vornimax-Tivra", 3},
-      {"0x9705", "1", "Nissa", true, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-       nullptr, nullptr, nullptr, nullptr, nullptr, 0},
-      {"0x1234", "0", "Amsel", false, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-       nullptr, nullptr, nullptr, nullptr, nullptr, 0},
+      {"0x9705", "1", "Nissa", true, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+       nullptr, nullptr, nullptr, nullptr, 0},
+      {"0x1234", "0", "Amsel", false, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+       nullptr, nullptr, nullptr, nullptr, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.deviceId) + " EMID " + c.emid + " " + c.unique);
@@ -134,24 +136,22 @@ TEST(EBoxHandle, ModelTableCounts) {
     int disks, fans;
   };
   const Row rows[] = {
-      {"3xxx", "Amsel", 4, 1},  {"3xxx", "Brenna", 4, 1}, {"3xxx", "Calvo", 5, 1},
-      {"3xxx", "Fennick", 5, 2}, {"3xxx", "Gorsa", 5, 1}, {"3xxx", "Halvet", 3, 4},
-      {"3xxx", "Ilmar", 3, 4},  {"3xxx", "Kessa", 3, 4},  {"3xxx", "Lunto", 2, 1},
-      {"3xxx", "Morvel", 4, 3}, {"9705", "Nissa", 4, 3},  {"9705", "Ostra", 3, 4},
-      {"9705", "Pelko", 3, 4},  {"9705", "Quista", 3, 3}, {"9705", "Sundal", 3, 3},
-      {"9705", "Tivra", 3, 2},  {"9705", "Umbel", 5, 2},  {"9705", "Velko", 4, 3},
-      {"9705", "Wenna", 3, 2},  {"9705", "Yarrin", 3, 2}, {"9705", "Amsel", -1, -1},
+      {"3xxx", "Amsel", 4, 1},   {"3xxx", "Brenna", 4, 1}, {"3xxx", "Calvo", 5, 1},
+      {"3xxx", "Fennick", 5, 2}, {"3xxx", "Gorsa", 5, 1},  {"3xxx", "Halvet", 3, 4},
+      {"3xxx", "Ilmar", 3, 4},   {"3xxx", "Kessa", 3, 4},  {"3xxx", "Lunto", 2, 1},
+      {"3xxx", "Morvel", 4, 3},  {"9705", "Nissa", 4, 3},  {"9705", "Ostra", 3, 4},
+      {"9705", "Pelko", 3, 4},   {"9705", "Quista", 3, 3}, {"9705", "Sundal", 3, 3},
+      {"9705", "Tivra", 3, 2},   {"9705", "Umbel", 5, 2},  {"9705", "Velko", 4, 3},
+      {"9705", "Wenna", 3, 2},   {"9705", "Yarrin", 3, 2}, {"9705", "Amsel", -1, -1},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.code);
     TestRoot root;
-    EBoxSupport(root, 1);
     Chip chip;
     chip.family = r.family;
     chip.unique = r.code;
-    AddChip(root, chip);
     VORNEBoxHandle h;
-    ASSERT_EQ(VORNEBoxHandleGet(HostDir(0).c_str(), &h, 0), 1);
+    ASSERT_NO_FATAL_FAILURE(OpenChip(root, chip, &h));
     EXPECT_EQ(VORNEBoxMaxDiskGet(&h), r.disks);
     EXPECT_EQ(VORNEBoxFanCountGet(&h), r.fans);
   }
@@ -175,11 +175,12 @@ TEST(EBoxHandle, NotPresentLeavesTheHandleAlone) {
     TestRoot root;
     EBoxSupport(root, c.support);
     root.WriteKeyValues(HostDir(2) + "vorn_pm_info",
-                        c.listed ? vxm::test::KeyValues{{"deviceid", "0x3726"}, {"EMID", "0"},
+                        c.listed ? vxm::test::KeyValues{{"deviceid", "0x3726"},
+                                                        {"EMID", "0"},
                                                         {"Unique", "Amsel"},
                                                         {"vorn_device_list", c.list}}
-                                 : vxm::test::KeyValues{{"deviceid", "0x3726"}, {"EMID", "0"},
-                                                        {"Unique", "Amsel"}});
+                                 : vxm::test::KeyValues{
+                                       {"deviceid", "0x3726"}, {"EMID", "0"}, {"Unique", "Amsel"}});
     VORNEBoxHandle h;
     std::memset(&h, 0xAB, sizeof h);
     EXPECT_FALSE(VORNEBoxIsPresent(HostDir(2).c_str()));
@@ -190,12 +191,10 @@ TEST(EBoxHandle, NotPresentLeavesTheHandleAlone) {
 
 TEST(EBoxHandle, LockIsKeyedByUnitNumber) {
   TestRoot root;
-  EBoxSupport(root, 1);
   Chip chip;
   chip.host = 5;
-  AddChip(root, chip);
   VORNEBoxHandle h;
-  ASSERT_EQ(VORNEBoxHandleGet(HostDir(5).c_str(), &h, 5), 1);
+  ASSERT_NO_FATAL_FAILURE(OpenChip(root, chip, &h));
   EXPECT_EQ(h.Semid, ::semget(vxm::sys::semKey(0x1095372B), 1, 0));
   EXPECT_EQ(::semctl(h.Semid, 0, GETVAL), 1);
   ASSERT_EQ(VORNEBox3xxxWait(&h), 1);
@@ -221,8 +220,8 @@ TEST(EBoxHandle, ErrorProcessingValues) {
     bool logged;
   };
   const Case cases[] = {
-      {"no", 1, 0, false}, {"none", 1, 0, false}, {"yes", 1, 1, false},
-      {"yesterday", 1, 1, false}, {"1", 0, 0, true}, {nullptr, 0, 0, false},
+      {"no", 1, 0, false},        {"none", 1, 0, false}, {"yes", 1, 1, false},
+      {"yesterday", 1, 1, false}, {"1", 0, 0, true},     {nullptr, 0, 0, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value ? c.value : "(missing)");
@@ -233,7 +232,8 @@ TEST(EBoxHandle, ErrorProcessingValues) {
     AddChip(root, chip);
     if (!c.value) {
       // AddChip puts error_handle=no in; write the file without it.
-      root.WriteKeyValues(HostDir(0) + "vorn_pm_info", {{"deviceid", "0x3726"}, {"EMID", "0"},
+      root.WriteKeyValues(HostDir(0) + "vorn_pm_info", {{"deviceid", "0x3726"},
+                                                        {"EMID", "0"},
                                                         {"Unique", "Amsel"},
                                                         {"vorn_device_list", "/dev/sda"}});
     }
@@ -254,13 +254,11 @@ TEST(EBoxHandle, ErrorProcessingValues) {
 
 TEST(EBoxHandle, AttributeReaders) {
   TestRoot root;
-  EBoxSupport(root, 1);
   Chip chip;
   chip.host = 7;
   chip.info = {{"sata_host", "2"}, {"port_no", "1"}};
-  AddChip(root, chip);
   VORNEBoxHandle h;
-  ASSERT_EQ(VORNEBoxHandleGet(HostDir(7).c_str(), &h, 7), 1);
+  ASSERT_NO_FATAL_FAILURE(OpenChip(root, chip, &h));
   char buf[512];
   struct Case {
     int (*reader)(VORNEBoxHandle*, char*, int);
@@ -307,10 +305,8 @@ TEST(EBoxHandle, FreeFollowsTheChain) {
 
 TEST(EBoxHandle, RegisterZeroIsRefused) {
   TestRoot root;
-  EBoxSupport(root, 1);
-  AddChip(root, Chip{});
   VORNEBoxHandle h;
-  ASSERT_EQ(VORNEBoxHandleGet(HostDir(0).c_str(), &h, 0), 1);
+  ASSERT_NO_FATAL_FAILURE(OpenChip(root, Chip{}, &h));
   uint32_t v = 0;
   EXPECT_EQ(VORNEBoxGpioInfoGet(0, &h, &v, 1), 0);
   EXPECT_EQ(VORNEBox3xxxReadGpio(&h, 0, &v), 0);

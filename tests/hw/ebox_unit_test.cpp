@@ -91,8 +91,9 @@ TEST_F(EBoxUnit, DiskCountSumsTheChips) {
   Build({Member(1, "0", "Halvet"), Member(2, "1", "Halvet")});
   EXPECT_EQ(unit_.MaxDiskGet(&unit_), 6);
   // The second chip now reports a model the table does not know.
-  root_.WriteKeyValues(HostDir(2) + "vorn_pm_info",
-                       {{"error_handle", "no"}, {"deviceid", "0x3726"}, {"EMID", "1"}, {"Unique", "Zorro"}});
+  root_.WriteKeyValues(
+      HostDir(2) + "vorn_pm_info",
+      {{"error_handle", "no"}, {"deviceid", "0x3726"}, {"EMID", "1"}, {"Unique", "Zorro"}});
   EXPECT_EQ(unit_.MaxDiskGet(&unit_), -1);
   EXPECT_TRUE(Contains(root_.SyslogLines(), "failed to get disk number of host 2"));
   // No index reaches a chip whose disk count is unknown.

@@ -41,9 +41,9 @@ void AddChip(const TestRoot& root, const Chip& chip) {
   bool errorHandle = false;
   for (const auto& kv : chip.info) errorHandle |= kv.first == "error_handle";
   if (!errorHandle) info.emplace_back("error_handle", "no");
-  info.emplace_back("deviceid",
-                    chip.deviceId.empty() ? (chip.family == "9705" ? "0x9705" : "0x3726")
-                                          : chip.deviceId);
+  info.emplace_back("deviceid", chip.deviceId.empty()
+                                    ? (chip.family == "9705" ? "0x9705" : "0x3726")
+                                    : chip.deviceId);
   info.emplace_back("vendorid", "0x1095");
   info.emplace_back("EMID", chip.emid);
   info.emplace_back("Unique", chip.unique);
@@ -52,11 +52,13 @@ void AddChip(const TestRoot& root, const Chip& chip) {
   root.WriteKeyValues(HostDir(chip.host) + "vorn_pm_info", info);
   root.Write(HostDir(chip.host) + "vorn_pm_gpio", "");
   KeyValues state{{"family", chip.family}};
-  for (const auto& [reg, value] : chip.regs) state.emplace_back("reg." + std::to_string(reg), Hex(value));
+  for (const auto& [reg, value] : chip.regs)
+    state.emplace_back("reg." + std::to_string(reg), Hex(value));
   root.WriteKeyValues(StatePath(chip.host), state);
 }
 
-void SetChipState(const TestRoot& root, int host, const std::string& key, const std::string& value) {
+void SetChipState(const TestRoot& root, int host, const std::string& key,
+                  const std::string& value) {
   KeyValues kv = ReadState(root, host);
   bool set = false;
   for (auto& [k, v] : kv)
@@ -75,10 +77,13 @@ std::vector<uint32_t> ChipWrites(const TestRoot& root, int host) {
 }
 
 uint32_t ChipRegister(const TestRoot& root, int host, int reg) {
-  const std::string v = Get(ReadState(root, host), reg == 0 ? "output" : "reg." + std::to_string(reg));
+  const std::string v =
+      Get(ReadState(root, host), reg == 0 ? "output" : "reg." + std::to_string(reg));
   return v.empty() ? 0 : static_cast<uint32_t>(std::stoul(v, nullptr, 0));
 }
 
-void EBoxSupport(const TestRoot& root, int value) { MakeBios(root, {{"ebox", std::to_string(value)}}); }
+void EBoxSupport(const TestRoot& root, int value) {
+  MakeBios(root, {{"ebox", std::to_string(value)}});
+}
 
 }  // namespace vxm::test

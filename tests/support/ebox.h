@@ -14,9 +14,9 @@
 namespace vxm::test {
 
 struct Chip {
-  int host = 0;                  // /sys/class/scsi_host/host<N>
-  std::string family = "3xxx";   // the emulated chip: "3xxx" or "9705"
-  std::string deviceId;          // "" gives 0x3726 or 0x9705 by family
+  int host = 0;                 // /sys/class/scsi_host/host<N>
+  std::string family = "3xxx";  // the emulated chip: "3xxx" or "9705"
+  std::string deviceId;         // "" gives 0x3726 or 0x9705 by family
   std::string emid = "0";
   std::string unique = "Amsel";  // model code
   std::string devices = "/dev/sda,/dev/sdb";

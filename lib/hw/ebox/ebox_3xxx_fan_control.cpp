@@ -19,16 +19,6 @@ constexpr const char* kSrcPowerBtn = "ebox/ebox_3826_power_btn_disable_set";
 // The pulse is 10 microseconds; the clock counts whole milliseconds.
 constexpr std::chrono::milliseconds kPulse{1};
 
-// Result of the error-processing check for a setter: -1 to go on.
-int SetterCheck(VORNEBoxHandle* h) {
-  switch (ErrorCheck(h)) {
-    case Check::kFailed: return 0;
-    case Check::kInError: return 1;
-    case Check::kGo: break;
-  }
-  return -1;
-}
-
 // Steps under the lock: image, change, write.
 int ChangeImage(VORNEBoxHandle* h, uint32_t bits, uint32_t mask, const char* src, Report report) {
   ChipLock held(h, src, report);
@@ -55,7 +45,7 @@ int Apply(VORNEBoxHandle* h, bool known, uint32_t bits, uint32_t mask, const cha
 int Setter(VORNEBoxHandle* h, bool known, uint32_t bits, uint32_t mask, const char* src,
            const char* refusal) {
   if (!h) return 0;
-  if (int rc = SetterCheck(h); rc >= 0) return rc;
+  if (auto rc = CheckFirst(h, 0, 1)) return *rc;
   return Apply(h, known, bits, mask, src, refusal);
 }
 
@@ -69,7 +59,7 @@ int VORNEBox3xxxLedRaidReadyControl(VORNEBoxHandle* h, int mode) {
 
 int VORNEBox3xxxLedDiskStatusControl(VORNEBoxHandle* h, int state, unsigned index) {
   if (!h) return 0;
-  if (int rc = SetterCheck(h); rc >= 0) return rc;
+  if (auto rc = CheckFirst(h, 0, 1)) return *rc;
   if (!h->MaxDiskGet) {
     EBOX_LOG(kSrcDisk, "MaxDiskGet is not implemented");
     return 0;
@@ -81,7 +71,7 @@ int VORNEBox3xxxLedDiskStatusControl(VORNEBoxHandle* h, int state, unsigned inde
   const unsigned shift = index & 0xFF;
   const uint32_t bit = shift < 32 ? 1u << shift : 0;
   return Apply(h, state == 3 || state == 4, state == 4 ? bit : 0, bit, kSrcDisk,
-                "Unsupport disk status led control");
+               "Unsupport disk status led control");
 }
 
 int VORNEBox3xxxLedDiskStatusAllControl(VORNEBoxHandle* h, int state) {
@@ -102,7 +92,7 @@ int VORNEBox3xxxFanControl(VORNEBoxHandle* h, int level) {
 
 int VORNEBox3xxxPsuBuzzerMute(VORNEBoxHandle* h) {
   if (!h) return 0;
-  if (int rc = SetterCheck(h); rc >= 0) return rc;
+  if (auto rc = CheckFirst(h, 0, 1)) return *rc;
   ChipLock held(h, kSrcBuzzer, Report::kSyslog);
   if (!held.Take(__LINE__)) return 0;
   uint32_t image = 0;
@@ -121,9 +111,13 @@ int VORNEBox3826PowerBtnDisableSet(VORNEBoxHandle* h, int disable) {
     return 0;
   }
   switch (ErrorCheck(h)) {
-    case Check::kFailed: VLIBCErrSet(VLIBC_ERR_CHILD, kSrcPowerBtn); return 0;
-    case Check::kInError: return 1;
-    case Check::kGo: break;
+    case Check::kFailed:
+      VLIBCErrSet(VLIBC_ERR_CHILD, kSrcPowerBtn);
+      return 0;
+    case Check::kInError:
+      return 1;
+    case Check::kGo:
+      break;
   }
   if (!h->IsPowerBtnDisabled) {
     VLIBCErrSet(VLIBC_ERR_NO_SLOT, kSrcPowerBtn);

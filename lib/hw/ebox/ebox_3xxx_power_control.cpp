@@ -14,11 +14,7 @@ using namespace vxm::ebox;
 
 int VORNEBox3xxxPowerControl(VORNEBoxHandle* h, int on) {
   if (!h) return 0;
-  switch (ErrorCheck(h)) {
-    case Check::kFailed: return 0;
-    case Check::kInError: return 1;
-    case Check::kGo: break;
-  }
+  if (auto rc = CheckFirst(h, 0, 1)) return *rc;
   if (!h->IsPowerOn) {
     EBOX_LOG(kSrcPower, "IsPowerOn is not implemented");
     return 0;
@@ -41,11 +37,7 @@ int VORNEBox3xxxPowerControl(VORNEBoxHandle* h, int on) {
 int VORNEBox3xxxRedundantPowerStatGet(VORNEBoxHandle* h, uint32_t* flags) {
   if (flags) *flags = 0;
   if (!h || !flags) return -1;
-  switch (ErrorCheck(h)) {
-    case Check::kFailed: return -1;
-    case Check::kInError: return 255;
-    case Check::kGo: break;
-  }
+  if (auto rc = CheckFirst(h, -1, 255)) return *rc;
   uint32_t r4 = 0;
   if (!VORNEBoxGpioInfoGet(4, h, &r4, 1)) return -1;
   if (!h->IsPowerOn) {

@@ -48,11 +48,7 @@ int VORNEBox3xxxWriteGpio(VORNEBoxHandle* h, uint32_t value) {
 
 int VORNEBox3xxxIsPowerOn(VORNEBoxHandle* h, uint32_t* input) {
   if (!h) return -1;
-  switch (ErrorCheck(h)) {
-    case Check::kFailed: return -1;
-    case Check::kInError: return 1;
-    case Check::kGo: break;
-  }
+  if (auto rc = CheckFirst(h, -1, 1)) return *rc;
   uint32_t value = 0;
   if (input)
     value = *input;

@@ -23,11 +23,14 @@ int Register5Bit(VORNEBoxHandle* h, unsigned bit, int inErrorValue, const char* 
     return -1;
   }
   switch (ErrorCheck(h)) {
-    case Check::kFailed: VLIBCErrSet(VLIBC_ERR_CHILD, src); return -1;
+    case Check::kFailed:
+      VLIBCErrSet(VLIBC_ERR_CHILD, src);
+      return -1;
     case Check::kInError:
       if (inErrorValue < 0) VLIBCErrSet(VLIBC_ERR_CHILD, src);
       return inErrorValue;
-    case Check::kGo: break;
+    case Check::kGo:
+      break;
   }
   uint32_t r5 = 0;
   if (!VORNEBoxGpioInfoGet(5, h, &r5, 1)) {
@@ -41,11 +44,7 @@ int Register5Bit(VORNEBoxHandle* h, unsigned bit, int inErrorValue, const char* 
 
 int VORNEBox3xxxSingleFanErrGet(VORNEBoxHandle* h, uint32_t* input) {
   if (!h) return -1;
-  switch (ErrorCheck(h)) {
-    case Check::kFailed: return -1;
-    case Check::kInError: return 0;
-    case Check::kGo: break;
-  }
+  if (auto rc = CheckFirst(h, -1, 0)) return *rc;
   for (int attempt = 0; attempt < 3; ++attempt) {
     uint32_t value = 0;
     if (input)
@@ -61,22 +60,18 @@ int VORNEBox3xxxSingleFanErrGet(VORNEBoxHandle* h, uint32_t* input) {
 
 int VORNEBox3xxxWhichFanErr(VORNEBoxHandle* h, uint32_t*) {
   if (!h) return -1;
-  switch (ErrorCheck(h)) {
-    case Check::kFailed: return -1;
-    case Check::kInError: return 0;
-    case Check::kGo: break;
-  }
+  if (auto rc = CheckFirst(h, -1, 0)) return *rc;
   if (!h->FanCountGet) return -1;
   const int n = h->FanCountGet(h);
   if (n < 1) return n;
   std::vector<int> good(static_cast<size_t>(n)), bad(static_cast<size_t>(n));
   if (!h->UniqueGet) return -1;
   const char* name = h->UniqueGet(h);
-  const int reg = (std::strcmp(name, "Vornimax-Kessa") == 0 ||
-                   std::strcmp(name, "Vornimax-Ilmar") == 0 ||
-                   std::strcmp(name, "Vornimax-Halvet") == 0)
-                      ? 6
-                      : 1;
+  const int reg =
+      (std::strcmp(name, "Vornimax-Kessa") == 0 || std::strcmp(name, "Vornimax-Ilmar") == 0 ||
+       std::strcmp(name, "Vornimax-Halvet") == 0)
+          ? 6
+          : 1;
   while (good[0] + bad[0] < 3) {
     uint32_t sample = 0;
     if (!VORNEBoxGpioInfoGet(reg, h, &sample, 1)) return -1;
@@ -86,7 +81,8 @@ int VORNEBox3xxxWhichFanErr(VORNEBoxHandle* h, uint32_t*) {
     }
     if (h->IsPowerOn(h, &sample) != 1) return 0;
     sample >>= 2;
-    for (int i = 0; i < n && i < 32; ++i) ++(((sample >> i) & 1) ? bad : good)[static_cast<size_t>(i)];
+    for (int i = 0; i < n && i < 32; ++i)
+      ++(((sample >> i) & 1) ? bad : good)[static_cast<size_t>(i)];
     vxm::clock::Sleep(kSamplePause);
   }
   int mask = 0;
@@ -100,11 +96,7 @@ int VORNEBox3xxxWhichFanErr(VORNEBoxHandle* h, uint32_t*) {
 
 int VORNEBox3xxxFanSpeedGet(VORNEBoxHandle* h) {
   if (!h) return 1;
-  switch (ErrorCheck(h)) {
-    case Check::kFailed: return 1;
-    case Check::kInError: return 6;
-    case Check::kGo: break;
-  }
+  if (auto rc = CheckFirst(h, 1, 6)) return *rc;
   uint32_t r4 = 0;
   if (!VORNEBoxGpioInfoGet(4, h, &r4, 1)) return 1;
   if (!h->IsPowerOn) {
@@ -117,6 +109,8 @@ int VORNEBox3xxxFanSpeedGet(VORNEBoxHandle* h) {
   return 1;
 }
 
-int VORNEBox3826IsPowerBtnDisabled(VORNEBoxHandle* h) { return Register5Bit(h, 4, 0, kSrcPowerBtn); }
+int VORNEBox3826IsPowerBtnDisabled(VORNEBoxHandle* h) {
+  return Register5Bit(h, 4, 0, kSrcPowerBtn);
+}
 
 int VORNEBox3826SwitchModeGet(VORNEBoxHandle* h) { return Register5Bit(h, 5, -2, kSrcSwitch); }

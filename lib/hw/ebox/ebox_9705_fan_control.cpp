@@ -75,12 +75,14 @@ int VORNEBox9705LedDiskStatusControl(VORNEBoxHandle* h, int state, unsigned inde
 }
 
 int VORNEBox9705LedDiskStatusAllControl(VORNEBoxHandle* h, int state) {
-  return Setter(h, {0, 1, 0}, {k9705LedRegister, state == 3 || state == 4, state == 4 ? 0x1Fu : 0, 0x1F},
+  return Setter(h, {0, 1, 0},
+                {k9705LedRegister, state == 3 || state == 4, state == 4 ? 0x1Fu : 0, 0x1F},
                 kSrcDiskAll);
 }
 
 int VORNEBox9705LedDiskLight(VORNEBoxHandle* h, int on) {
-  return Setter(h, {0, 0, VLIBC_ERR_CHILD}, {k9705LedRegister, true, on ? 0 : 0x40u, 0x40}, kSrcLight);
+  return Setter(h, {0, 0, VLIBC_ERR_CHILD}, {k9705LedRegister, true, on ? 0 : 0x40u, 0x40},
+                kSrcLight);
 }
 
 int VORNEBox9705DeepSleepLedCtl(VORNEBoxHandle* h, int on) {
@@ -126,7 +128,8 @@ int VORNEBox9705PowerBtnDisableSet(VORNEBoxHandle* h, int disable) {
     return 0;
   }
   if (current == disable) return 1;
-  return WriteChange(h, *sel, {k9705ControlRegister, true, static_cast<uint32_t>(disable) << 5, 0x20},
+  return WriteChange(h, *sel,
+                     {k9705ControlRegister, true, static_cast<uint32_t>(disable) << 5, 0x20},
                      kSrcPowerBtn);
 }
 

@@ -15,8 +15,7 @@ struct Preamble {
 
 // The null-handle and error-processing steps: a value to return at once,
 // or nothing to go on.
-std::optional<int> Run9705Preamble(VORNEBoxHandle* h, const Preamble& p, const char* src,
-                                   int line);
+std::optional<int> Run9705Preamble(VORNEBoxHandle* h, const Preamble& p, const char* src, int line);
 
 // Data bits of the control word.
 inline constexpr uint32_t k9705Data = 0xFF;

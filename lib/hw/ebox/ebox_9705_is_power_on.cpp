@@ -35,9 +35,13 @@ int VORNEBox9705IsPowerOn(VORNEBoxHandle* h, uint32_t*) {
   int result = -1;
   for (int pass = 0; pass < 3; ++pass) {
     switch (ErrorCheck(h)) {
-      case Check::kFailed: VLIBCErrSet(VLIBC_ERR_CHILD, kSrcPower); return result;
-      case Check::kInError: return 1;
-      case Check::kGo: break;
+      case Check::kFailed:
+        VLIBCErrSet(VLIBC_ERR_CHILD, kSrcPower);
+        return result;
+      case Check::kInError:
+        return 1;
+      case Check::kGo:
+        break;
     }
     result = RegisterBit(h, kStatusRegister, 5, kSrcPower, __LINE__);
   }

@@ -32,8 +32,10 @@ std::optional<int> Run9705Preamble(VORNEBoxHandle* h, const Preamble& p, const c
     case Check::kFailed:
       if (p.code) VLIBCErrSetEx(p.code, src, line);
       return p.failure;
-    case Check::kInError: return p.inError;
-    case Check::kGo: break;
+    case Check::kInError:
+      return p.inError;
+    case Check::kGo:
+      break;
   }
   return std::nullopt;
 }
@@ -71,8 +73,8 @@ int VORNEBox9705ReadGpio(VORNEBoxHandle* h, int reg, uint32_t* value) {
     return 0;
   }
   const char* name = VORNEBox9705UniqueGet(h);
-  if (!VORNEBoxGpioWrite(h, sel | kIdle) || !VORNEBoxGpioWrite(h, (sel & ~kReadStrobe) | kWriteStrobe) ||
-      !ReadGpioValue(h, value)) {
+  if (!VORNEBoxGpioWrite(h, sel | kIdle) ||
+      !VORNEBoxGpioWrite(h, (sel & ~kReadStrobe) | kWriteStrobe) || !ReadGpioValue(h, value)) {
     VLIBCErrSet(VLIBC_ERR_CHILD, kSrcRead);
     return 0;
   }

@@ -30,23 +30,19 @@ struct Count {
 };
 
 constexpr Count kDisks[] = {
-    {"Vornimax-Gorsa", 5},  {"Vornimax-Calvo", 5},  {"Vornimax-Fennick", 5},
-    {"Vornimax-Umbel", 5},  {"Vornimax-Brenna", 4}, {"Vornimax-Amsel", 4},
-    {"Vornimax-Nissa", 4},  {"Vornimax-Morvel", 4}, {"Vornimax-Velko", 4},
-    {"Vornimax-Kessa", 3},  {"Vornimax-Halvet", 3}, {"Vornimax-Ilmar", 3},
-    {"Vornimax-Ostra", 3},  {"Vornimax-Quista", 3}, {"Vornimax-Pelko", 3},
-    {"Vornimax-Sundal", 3}, {"Vornimax-Tivra", 3},  {"Vornimax-Wenna", 3},
-    {"Vornimax-Yarrin", 3}, {"Vornimax-Lunto", 2},
+    {"Vornimax-Gorsa", 5},  {"Vornimax-Calvo", 5},  {"Vornimax-Fennick", 5}, {"Vornimax-Umbel", 5},
+    {"Vornimax-Brenna", 4}, {"Vornimax-Amsel", 4},  {"Vornimax-Nissa", 4},   {"Vornimax-Morvel", 4},
+    {"Vornimax-Velko", 4},  {"Vornimax-Kessa", 3},  {"Vornimax-Halvet", 3},  {"Vornimax-Ilmar", 3},
+    {"Vornimax-Ostra", 3},  {"Vornimax-Quista", 3}, {"Vornimax-Pelko", 3},   {"Vornimax-Sundal", 3},
+    {"Vornimax-Tivra", 3},  {"Vornimax-Wenna", 3},  {"Vornimax-Yarrin", 3},  {"Vornimax-Lunto", 2},
 };
 
 constexpr Count kFans[] = {
-    {"Vornimax-Gorsa", 1},  {"Vornimax-Calvo", 1},  {"Vornimax-Lunto", 1},
-    {"Vornimax-Fennick", 2}, {"Vornimax-Tivra", 2}, {"Vornimax-Umbel", 2},
-    {"Vornimax-Wenna", 2},  {"Vornimax-Yarrin", 2}, {"Vornimax-Brenna", 1},
-    {"Vornimax-Amsel", 1},  {"Vornimax-Kessa", 4},  {"Vornimax-Ilmar", 4},
-    {"Vornimax-Halvet", 4}, {"Vornimax-Ostra", 4},  {"Vornimax-Pelko", 4},
-    {"Vornimax-Nissa", 3},  {"Vornimax-Quista", 3}, {"Vornimax-Sundal", 3},
-    {"Vornimax-Morvel", 3}, {"Vornimax-Velko", 3},
+    {"Vornimax-Gorsa", 1},  {"Vornimax-Calvo", 1},  {"Vornimax-Lunto", 1},  {"Vornimax-Fennick", 2},
+    {"Vornimax-Tivra", 2},  {"Vornimax-Umbel", 2},  {"Vornimax-Wenna", 2},  {"Vornimax-Yarrin", 2},
+    {"Vornimax-Brenna", 1}, {"Vornimax-Amsel", 1},  {"Vornimax-Kessa", 4},  {"Vornimax-Ilmar", 4},
+    {"Vornimax-Halvet", 4}, {"Vornimax-Ostra", 4},  {"Vornimax-Pelko", 4},  {"Vornimax-Nissa", 3},
+    {"Vornimax-Quista", 3}, {"Vornimax-Sundal", 3}, {"Vornimax-Morvel", 3}, {"Vornimax-Velko", 3},
 };
 
 template <size_t N>

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "hw/hw.h"
 #include "platform/log.h"
@@ -75,6 +76,20 @@ inline Check ErrorCheck(VORNEBoxHandle* h) {
   int inError = 0;
   if (!h->ErrorProcessGet(h, &inError)) return Check::kFailed;
   return inError ? Check::kInError : Check::kGo;
+}
+
+// An operation's answer when it may not touch the chip: its failure value
+// when the check fails, its error-processing value during error processing.
+inline std::optional<int> CheckFirst(VORNEBoxHandle* h, int failure, int inError) {
+  switch (ErrorCheck(h)) {
+    case Check::kFailed:
+      return failure;
+    case Check::kInError:
+      return inError;
+    case Check::kGo:
+      break;
+  }
+  return std::nullopt;
 }
 
 // How a family reports a failed Wait or Signal.

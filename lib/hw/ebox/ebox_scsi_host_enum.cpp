@@ -48,8 +48,8 @@ int VORNScsiHostInfoFill(const char* entry, VORNEBoxHostInfo* raw) {
 int VORNScsiHostEnum(VORNEBoxHostInfo** out) {
   if (!out) return -1;
   vlibc::SzList entries;
-  if (!entries ||
-      VLIBCFileEnumDir(kScsiHosts, "host", entries.addr(), VLIBC_ENUM_DIRS | VLIBC_MATCH_PREFIX) < 0)
+  if (!entries || VLIBCFileEnumDir(kScsiHosts, "host", entries.addr(),
+                                   VLIBC_ENUM_DIRS | VLIBC_MATCH_PREFIX) < 0)
     return -1;
   VLIBCSzListSort(entries.get(), VLIBC_SZLIST_SORT_STRCMP);
   VORNEBoxHostInfo* raw = nullptr;
@@ -76,7 +76,9 @@ int VORNScsiHostEnum(VORNEBoxHostInfo** out) {
   return count;
 }
 
-int VORNEBoxDiskLookup(const char* disk, char* name, int size) { return LookUp(disk, name, size, true); }
+int VORNEBoxDiskLookup(const char* disk, char* name, int size) {
+  return LookUp(disk, name, size, true);
+}
 
 int VORNEBoxDiskLookupAnyUnit(const char* disk, char* name, int size) {
   return LookUp(disk, name, size, false);

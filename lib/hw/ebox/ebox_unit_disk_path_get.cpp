@@ -32,7 +32,8 @@ int VORNEBoxUnitLedDiskStatusControl(VORNEBoxHandle* u, int state, unsigned inde
   if (!u) return 0;
   for (VORNEBoxHandle* chip = u->next; chip; chip = chip->next) {
     const auto n = static_cast<uint32_t>(VORNEBoxMaxDiskGet(chip));
-    if (index < n && chip->LedDiskStatusControl) return chip->LedDiskStatusControl(chip, state, index);
+    if (index < n && chip->LedDiskStatusControl)
+      return chip->LedDiskStatusControl(chip, state, index);
     if (index < n) return 0;
     index -= n;
   }
@@ -63,7 +64,8 @@ int VORNEBoxUnitDiskCountGet(VORNEBoxHandle* u) {
     if (!chip->MaxDiskGet) continue;
     const int n = chip->MaxDiskGet(chip);
     if (n < 0) {
-      EBOX_LOG(kSrcCount, "failed to get disk number of host %u", static_cast<unsigned>(chip->unit));
+      EBOX_LOG(kSrcCount, "failed to get disk number of host %u",
+               static_cast<unsigned>(chip->unit));
       return -1;
     }
     total += n;

@@ -95,7 +95,9 @@ int VORNEBoxUnitWhichFanErr(VORNEBoxHandle* u, uint32_t* input) {
   return Forward<&VORNEBoxHandle::WhichFanErr>(u, -1, input);
 }
 
-int VORNEBoxUnitFanSpeedGet(VORNEBoxHandle* u) { return Forward<&VORNEBoxHandle::FanSpeedGet>(u, 1); }
+int VORNEBoxUnitFanSpeedGet(VORNEBoxHandle* u) {
+  return Forward<&VORNEBoxHandle::FanSpeedGet>(u, 1);
+}
 
 const char* VORNEBoxUnitUniqueGet(VORNEBoxHandle* u) {
   return Forward<&VORNEBoxHandle::UniqueGet>(u, static_cast<const char*>(kUnknown));
@@ -113,7 +115,9 @@ int VORNEBoxUnitFanControl(VORNEBoxHandle* u, int level) {
   return Forward<&VORNEBoxHandle::FanControl>(u, 0, level);
 }
 
-int VORNEBoxUnitFanCountGet(VORNEBoxHandle* u) { return Forward<&VORNEBoxHandle::FanCountGet>(u, -1); }
+int VORNEBoxUnitFanCountGet(VORNEBoxHandle* u) {
+  return Forward<&VORNEBoxHandle::FanCountGet>(u, -1);
+}
 
 int VORNEBoxUnitRedundantPowerStatGet(VORNEBoxHandle* u, uint32_t* flags) {
   if (!u || !flags) {
