@@ -1,6 +1,4 @@
 // Whether the platform drives expansion units: the BIOS device answers.
-#include <fcntl.h>
-
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -18,7 +16,7 @@ int VORNEBoxIsSupported(void) {
   static bool supported = false;
   std::lock_guard<std::mutex> held(lock);
   if (supported && supportedOn == vxm::MachineRoot()) return 1;
-  vxm::UniqueFd fd(vxm::sys::open(vxm::bios::kDevice, O_RDWR | O_CLOEXEC));
+  vxm::UniqueFd fd(VORNBiosOpen());
   if (!fd) return 0;
   uint32_t value = 0;
   if (vxm::sys::ioctl(fd.get(), vxm::bios::kEBoxSupport, &value) != 0) return 0;

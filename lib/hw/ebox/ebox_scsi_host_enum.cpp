@@ -1,11 +1,11 @@
-// The SCSI hosts that carry expansion-unit chips, and the unit that holds
+// Raw host records for the SCSI host enumeration, and the unit that holds
 // a disk.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "hw/ebox/ebox_internal.h"
-#include "vlibc/file.h"
+#include "hw/enum/ebox_hooks.h"
 
 namespace {
 
@@ -45,36 +45,29 @@ int VORNScsiHostInfoFill(const char* entry, VORNEBoxHostInfo* raw) {
          VORNEBoxHostInfoGet(raw);
 }
 
-int VORNScsiHostEnum(VORNEBoxHostInfo** out) {
-  if (!out) return -1;
-  vlibc::SzList entries;
-  if (!entries || VLIBCFileEnumDir(kScsiHosts, "host", entries.addr(),
-                                   VLIBC_ENUM_DIRS | VLIBC_MATCH_PREFIX) < 0)
-    return -1;
-  VLIBCSzListSort(entries.get(), VLIBC_SZLIST_SORT_STRCMP);
-  VORNEBoxHostInfo* raw = nullptr;
-  VORNEBoxHostInfo** end = &raw;
-  for (int i = 0; i < entries.count(); ++i) {
-    auto* r = static_cast<VORNEBoxHostInfo*>(std::calloc(1, sizeof(VORNEBoxHostInfo)));
-    if (!r) continue;
-    if (!VORNScsiHostInfoFill(entries[i], r)) {
-      VORNEBoxHostInfoListFree(r);
-      continue;
-    }
-    *end = r;
-    end = &r->next;
+namespace vxm::hw::ebox {
+
+VORNEBoxHostInfo* RawHostGet(const char* entry) {
+  auto* r = static_cast<VORNEBoxHostInfo*>(std::calloc(1, sizeof(VORNEBoxHostInfo)));
+  if (r && !VORNScsiHostInfoFill(entry, r)) {
+    VORNEBoxHostInfoListFree(r);
+    return nullptr;
   }
-  VORNEBoxHostInfo* merged = VORNEBoxHostInfoMerge(raw);
-  if (!merged) {
-    *out = raw;
-    return 0;
-  }
-  VORNEBoxHostInfoListFree(raw);
-  *out = merged;
+  return r;
+}
+
+void RawHostAppend(VORNEBoxHostInfo** list, VORNEBoxHostInfo* record) {
+  while (*list) list = &(*list)->next;
+  *list = record;
+}
+
+int HostCount(const VORNEBoxHostInfo* list) {
   int count = 0;
-  for (VORNEBoxHostInfo* r = merged; r; r = r->next) ++count;
+  for (; list; list = list->next) ++count;
   return count;
 }
+
+}  // namespace vxm::hw::ebox
 
 int VORNEBoxDiskLookup(const char* disk, char* name, int size) {
   return LookUp(disk, name, size, true);
