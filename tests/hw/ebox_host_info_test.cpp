@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "disk_machine.h"
 #include "hw/hw.h"
 #include "support/ebox.h"
 #include "support/root.h"
@@ -168,6 +169,30 @@ TEST(EBoxHostInfo, FurtherChipsSortByEmidValue) {
   // EMID "x" converts to 0 and goes before EMID 1.
   EXPECT_EQ(Chain(list), (std::vector<int>{1, 3, 2}));
   VORNEBoxHostInfoListFree(list);
+}
+
+}  // namespace
+
+namespace {
+
+// The disk code names and places an expansion-unit disk by its unit.
+class EBoxDiskLocation : public vxm::test::DiskMachine {};
+
+TEST_F(EBoxDiskLocation, DiskOfAUnitIsNamedAndPlaced) {
+  Settings("usbportcfg=\"0x30000\"\ninternalportcfg=\"0xf\"\nesataportcfg=\"0x10\"\n");
+  EBoxSupport(root, 1);
+  AddChip(root, Host(6, "9705", "Tivra", "0", "/dev/sdea,/dev/sdeb,/dev/sdec", "1", "0"));
+  char buf[32] = "";
+  EXPECT_EQ(VORNDiskLocateHostGet("/dev/sdeb", buf, sizeof buf, 1), 0);
+  EXPECT_STREQ(buf, "Tivra-1");
+  VORNDiskLocation loc{};
+  ASSERT_EQ(VORNDiskPathParse("/dev/sdeb", &loc), 0);
+  EXPECT_EQ(loc.container, VORN_CONTAINER_EUNIT);
+  EXPECT_EQ(loc.unit, 5);
+  EXPECT_EQ(loc.index, 2);
+  // A disk the unit does not list keeps the enclosure's own name.
+  EXPECT_EQ(VORNDiskLocateHostGet("/dev/sded", buf, sizeof buf, 1), 0);
+  EXPECT_STREQ(buf, "Enclosure-5");
 }
 
 }  // namespace
