@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr const char* kSrcSem = "ebox/ebox_3xxx_sem_get";
 constexpr const char* kSrcWait = "ebox/ebox_3xxx_wait";
 constexpr const char* kSrcSignal = "ebox/ebox_3xxx_signal";
 constexpr uint32_t kKeyBase = 0x10953726;
@@ -44,8 +43,9 @@ int VORNEBox3xxxSemGet(VORNEBoxHandle* h, int* semid) {
   const key_t platformKey = vxm::sys::semKey(key);
   int id = ::semget(platformKey, 1, IPC_CREAT | IPC_EXCL | 0666);
   if (id >= 0) {
+    // A set left at 0 would block every later Wait; the next try makes it anew.
     if (::semctl(id, 0, SETVAL, 1) != 0) {
-      EBOX_LOG(kSrcSem, "semctl fail semid %d errno %d", id, errno);
+      ::semctl(id, 0, IPC_RMID);
       return 0;
     }
   } else if (errno == EEXIST) {
