@@ -42,4 +42,8 @@ struct ControlRecord {
 };
 static_assert(sizeof(ControlRecord) == 136);
 
+// Whether the platform drives expansion units: reads a 32-bit value.
+inline constexpr unsigned long kEBoxSupport = 0x80044B29;
+inline constexpr size_t kEBoxSupportRecordSize = 4;
+
 }  // namespace vxm::bios

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/emu.h"
@@ -94,6 +95,18 @@ key_t semKey(key_t key) {
   h &= 0x7FFFFFFF;
   if (h == 0) h = 1;  // never IPC_PRIVATE
   return static_cast<key_t>(h);
+}
+
+int gpioWrite(const char* path, uint32_t word) {
+  if (!path) return errno = EINVAL, -1;
+  if (!OnRealMachine() && emu::IsGpioAttribute(path)) return emu::GpioWrite(path, word);
+  char text[32];
+  const int n = std::snprintf(text, sizeof text, "0x%x", word);
+  UniqueFd fd(sys::open(path, O_WRONLY | O_TRUNC | O_CLOEXEC));
+  if (!fd) return -1;
+  // The driver takes the word in one write; its errors come back there.
+  if (!io::WriteAll(fd.get(), text, static_cast<size_t>(n))) return -1;
+  return n;
 }
 
 long platformCall405(long arg) {

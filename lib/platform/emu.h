@@ -41,6 +41,11 @@ int BiosIoctl(int fd, const std::string& platformDevice, unsigned long request, 
 bool IsMsysDevice(const std::string& platformDevice);
 int MsysIoctl(int fd, const std::string& platformDevice, unsigned long request, void* arg);
 
+// An expansion-unit chip's gpio attribute (.../hostN/vorn_pm_gpio) whose
+// chip is described in /.emu/gpio/hostN.
+bool IsGpioAttribute(const std::string& platformPath);
+int GpioWrite(const std::string& platformPath, uint32_t word);
+
 // A /dev/<name> under the root with a description folder /.emu/disks/<name>:
 // a disk that answers ATA and SCSI pass-through.
 bool IsPassThroughDisk(const std::string& platformDevice);

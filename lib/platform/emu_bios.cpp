@@ -2,6 +2,7 @@
 // /.emu/vornbios holds what it answers, /.emu/vornbios.log records every
 // request with the bytes it was sent (docs/emulation.md).
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -29,6 +30,13 @@ int AnswerClock(const StateFile& state, void* arg) {
   return 0;
 }
 
+// The expansion-unit support value: ebox=N, 0 when absent.
+int AnswerEBoxSupport(const StateFile& state, void* arg) {
+  const auto value = static_cast<uint32_t>(state.Num("ebox", 0));
+  std::memcpy(arg, &value, sizeof value);
+  return 0;
+}
+
 // Records the device takes without answering.
 int Take(const StateFile&, void*) { return 0; }
 
@@ -43,6 +51,7 @@ constexpr Request kRequests[] = {
     {bios::kGetClock, bios::kClockRecordSize, AnswerClock},
     {bios::kSetAutoPowerOn, sizeof(bios::ScheduleRecord), Take},
     {bios::kExternalControl, sizeof(bios::ControlRecord), Take},
+    {bios::kEBoxSupport, bios::kEBoxSupportRecordSize, AnswerEBoxSupport},
 };
 
 std::string RequestName(unsigned long request) {

@@ -76,5 +76,10 @@ int64_t blockDeviceSize(const char* path);
 key_t semKey(key_t key);
 // The boot flash driver's platform system call (number 405).
 long platformCall405(long arg);
+// Writes a word as "0x%x" to an expansion-unit chip's gpio attribute (the
+// file is truncated, never created); the characters written, or -1. Under a
+// test root a chip described in /.emu answers in the attribute file itself:
+// the next read of its "gpio" key gives what the chip put there.
+int gpioWrite(const char* path, uint32_t word);
 
 }  // namespace vxm::sys

@@ -26,6 +26,7 @@ namespace {
 
 // The platform's semaphore keys: the boot lock.
 constexpr key_t kPlatformSemKeys[] = {0x09335808};
+constexpr key_t kChipSemKeyBase = 0x10953726;
 
 std::string ShellQuote(std::string_view s) {
   std::string out = "'";
@@ -65,6 +66,11 @@ TestRoot::~TestRoot() {
   // this root; the root's own go with it.
   for (key_t key : kPlatformSemKeys) {
     int id = ::semget(vxm::sys::semKey(key), 1, 0);
+    if (id >= 0) ::semctl(id, 0, IPC_RMID);
+  }
+  // Expansion-unit chips lock by their SCSI host number.
+  for (key_t host = 0; host < 256; ++host) {
+    int id = ::semget(vxm::sys::semKey(kChipSemKeyBase + host), 1, 0);
     if (id >= 0) ::semctl(id, 0, IPC_RMID);
   }
   SetMachineRoot("");
