@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 namespace vxm::clock {
@@ -22,7 +23,11 @@ std::atomic<double>& Factor() {
 
 }  // namespace
 
-void SetScale(double scale) { Factor() = scale < 0 ? 0 : scale; }
+// Exported too, so that children started later wait the same way.
+void SetScale(double scale) {
+  Factor() = scale < 0 ? 0 : scale;
+  ::setenv("VXM_CLOCK_SCALE", std::to_string(Factor().load()).c_str(), 1);
+}
 
 double Scale() { return Factor(); }
 
