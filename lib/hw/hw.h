@@ -1,6 +1,10 @@
 // Storage hardware interface.
 #pragma once
 
+#include <cstdint>
+
+#include "vlibc/szlist.h"
+
 // The block device of the system partition ("/dev/md0", "/dev/sda1" or
 // "/dev/sda5"); 0, or -1 when the buffer is missing or too small.
 int VORNDiskSysDevicePathGet(char* szDevPath, int length);
@@ -22,3 +26,192 @@ int VORNExternalAutoPowerOnHWSet(const VORNAutoPowerOnInfo* schedule);
 // up to its first NUL byte and at most value bytes. 0 on success, -1, or
 // the BIOS request's own result.
 int VORNExternalHWExternalControl(int code, int value, const char* data, int type);
+
+// ---- Where a disk sits ----------------------------------------------------
+
+typedef struct _tag_VORNDiskLocation {
+  int32_t index;      // 1-based number within its container or unit
+  int32_t container;  // VORN_CONTAINER_*
+  int32_t unit;       // expansion-unit port letter number, else 0
+  int32_t partition;  // 0 for a whole disk, -1 when the suffix holds no number
+  int32_t slot;       // PCI slot of the adapter card of an M.2 SATA device, else -1
+} VORNDiskLocation;
+
+// Port types.
+enum {
+  VORN_PORT_UNKNOWN = 0,
+  VORN_PORT_INTERNAL = 1,
+  VORN_PORT_ESATA = 2,
+  VORN_PORT_EUNIT = 3,
+  VORN_PORT_USB = 4,
+  VORN_PORT_BOOT = 5,
+  VORN_PORT_ISD = 6,
+  VORN_PORT_M2 = 7,
+  VORN_PORT_OTHER = 8,
+  VORN_PORT_SDMMC = 9,
+  VORN_PORT_BLOCKED = 10,
+  VORN_PORT_SYSD = 11,
+};
+
+// Container bits.
+enum {
+  VORN_CONTAINER_INTERNAL = 0x01,
+  VORN_CONTAINER_EUNIT = 0x02,
+  VORN_CONTAINER_USB = 0x04,
+  VORN_CONTAINER_ESATA = 0x08,
+  VORN_CONTAINER_M2 = 0x20,
+  VORN_CONTAINER_SYSD = 0x80,
+};
+
+int VORNDiskPathParse(const char* szDiskPath, VORNDiskLocation* pLocation);
+int VORNDiskPartitionNumGet(const char* szName, char* szNamePart, int cbNamePart);
+int VORNDiskPartitionNumRemove(const char* szPartPath, char* szDiskPath, int cbDiskPath);
+int VORNDevNameGet(const char* szPath, char* szDevName, int cbDevName);
+int VORNDevPartition(const char* szDevPartName, char* szDevName, int cbDevName);
+const char* VORNDiskNameFromPath(const char* szPath);
+int VORNDiskSysdCheck(const char* szPath);
+// Letter index of an sd name (sda 0, sdaa 26), or -1.
+int VORNDiskIndexFromName(const char* szName);
+
+int VORNExternalDiskPortCheck(const char* szDiskPath);
+int VORNExternalDiskPortTypeGet(const char* szDiskName);
+int VORNExternalDiskPortEnumEunit(int openTest, char* szBuf, int cbBuf);
+int VORNDiskPortToContainer(int portType, int* pContainer);
+int VORNDiskContainerGet(const char* szDiskPath, int* pContainer);
+int VORNDiskCheckValid(const char* szDiskPath);
+int VORNDiskIndexAndSlotGet(const char* szDiskPath, int* pIndex, int* pSlot);
+
+// ---- Adapter cards and M.2 slots -------------------------------------------
+
+enum {
+  VORN_M2_CARD_TARVIX = 0,
+  VORN_M2_CARD_QUELLON = 1,
+  VORN_M2_CARD_BRANTEL = 2,
+  VORN_M2_CARD_OSMIRA = 3,
+  VORN_M2_CARD_ON_BOARD = 4,
+  VORN_M2_CARD_NONE = 5,
+};
+
+// A card model: the PCI identifiers of its folder and how many folders
+// its devices sit below it (0: that kind of device is not on this card).
+typedef struct _tag_VORNM2Card {
+  int model;
+  const char* vendor;
+  const char* device;
+  const char* subsystemVendor;  // NULL: told apart by configuration bits
+  const char* subsystemDevice;
+  long configOffset;
+  uint32_t configMask;
+  int configShift;
+  uint32_t configValue;
+  int levelsSata;
+  int levelsNvme;
+  int levelsEth;
+} VORNM2Card;
+
+int VORNM2AdapterCardSlotGet(const char* szDevPath);
+int VORNM2AdapterCardGetByDir(const char* szPciDir);
+const char* VORNM2AdapterCardModelName(int model);
+int VORNAdapterCardConfGet(const char* szCardModel, const char* szAttr);
+int VORNHwVersionGet(char* szBuf, int cbBuf);
+int VORNM2CardMatch(const char* szPciDir, const VORNM2Card* pCard);
+int VORNSysfsValueMatch(const char* szFile, const char* szExpected);
+
+// ---- The disk record -------------------------------------------------------
+
+typedef struct _tag_VORNDiskInfo {
+  int32_t index;
+  int32_t container;
+  int32_t unit;
+  int32_t partition;
+  int32_t slot;
+  char name[16];
+  char path[128];
+  char model[128];
+  uint64_t size;  // bytes
+  int32_t temperature;
+  int32_t erasing;
+  int32_t logicalBlockSize;  // 0 while erasing
+} VORNDiskInfo;
+
+// Protocols of VORNDiskScsiProtocolGet.
+enum { VORN_PROTOCOL_UNKNOWN = 0, VORN_PROTOCOL_SATA = 1, VORN_PROTOCOL_SCSI = 2 };
+
+// Kinds of VORNDiskGetAttrStrFromCache.
+enum {
+  VORN_CACHE_MODEL = 0,
+  VORN_CACHE_SERIAL = 1,
+  VORN_CACHE_IS_BUNDLE_SSD = 2,
+  VORN_CACHE_TYPE = 3,
+};
+
+int VORNDiskInfoGet(const char* szDiskPath, VORNDiskInfo** ppInfo);
+int DiskInfoRead(const char* szDiskPath, VORNDiskInfo** ppInfo);
+VORNDiskInfo* VORNDiskInfoFree(VORNDiskInfo* pInfo);
+int VORNLnxDiskModelGet(const char* szDiskPath, char* szModel, int cbModel);
+int VORNLnxDiskVendorGet(const char* szDiskPath, char* szVendor, int cbVendor);
+int VORNDiskVendorGet(const char* szDiskPath, char* szVendor, int cbVendor);
+int VORNDiskIsSSD(const char* szDevPath);
+int VORNDiskScsiProtocolGet(const char* szDiskPath);
+int VORNDiskIsSataDisk(const char* szDiskPath);
+int VORNDiskCacheFileRead(const char* szDevPath, const char* szAttr, int* pValue);
+int VORNDiskCacheFileReadInt64(const char* szDevPath, const char* szAttr, long long* pValue);
+int VORNDiskCacheFileGet(const char* szDevPath, const char* szAttr, char* szBuf, int cbBuf);
+int VORNDiskGetAttrStrFromCache(const char* szDevPath, int kind, char* szBuf, int cbBuf);
+
+// ---- Status extras ---------------------------------------------------------
+
+// SMART test status codes.
+enum {
+  VORN_SMART_TEST_COMPLETED = 1,
+  VORN_SMART_TEST_ABORTED = 2,
+  VORN_SMART_TEST_INTERRUPTED = 3,
+  VORN_SMART_TEST_DAMAGE = 4,
+  VORN_SMART_TEST_NONE = 6,
+};
+
+typedef struct _tag_VORNDiskSmartInfo {
+  char* text0;
+  char* text1;
+  char* text2;
+  char* text3;
+  char* text4;
+  char* text5;
+  int32_t value;
+  struct _tag_VORNDiskSmartInfo* next;
+} VORNDiskSmartInfo;
+
+int VORNDiskIsVornimax(const char* szDevPath);
+int VORNDiskLocateHostGet(const char* szDiskPath, char* szBuf, int cbBuf, int modelName);
+int VORNDiskLocateHostGetAnyUnit(const char* szDiskPath, char* szBuf, int cbBuf, int modelName);
+int VORNDiskIsMaskSerial(const char* szDevPath);
+int VORNDiskIsSecureErasing(const char* szDevPath);
+int VORNDiskStatusDebugGet(const char* szDevPath, const char* szKey, char* szValue /* 128 */);
+int VORNDiskStatusDebugSmartInfoGet(const char* szDevPath, VORNDiskSmartInfo** ppList);
+int VORNDiskStatusDebugSmartTestGet(const char* szDevPath, int* pCode);
+int VORNDiskStatusDebugAdvCodeGet(const char* szDevPath, char* szBuf, int cbBuf);
+int VORNDiskStatusDebugUncGet(const char* szDevPath, int* pValue);
+int VORNDiskStatusDebugLifeGet(const char* szDevPath, int* pValue);
+int VORNDiskStatusDebugTempGet(const char* szDevPath, int* pValue);
+int VORNDiskIsMv1475Driver(const char* szDiskPath);
+int VORNDiskIsMvSocDriver(const char* szDiskPath);
+int VORNBiosOpen(void);
+void VORNDiskSmartInfoListFree(VORNDiskSmartInfo* pList);
+
+// ---- Device-mapper disks ---------------------------------------------------
+
+int VORNDiskIsDm(const char* szDevice);
+int VORNDiskDmSlaveListGet(const char* szDevice, VLIBSzList** ppslDiskList);
+int VORNDiskDmFirstDiskGet(const char* szDevice, char* szDiskName, int cbDiskName);
+int VORNDiskPhysicalListGet(const char* szDevice, VLIBSzList** ppslDiskList);
+
+// ---- Used by the disks, from the rest of the library ----------------------
+
+int VORNDiskRegexMatch(const char* szText, const char* szPattern, int cflags, int eflags,
+                       int whole);
+int VORNDiskVendorMatch(const char* szDiskPath, const char* szPattern);
+int VORNEBoxDiskLookup(const char* szDevPath, char* szName, int cbName);
+int VORNEBoxDiskLookupAnyUnit(const char* szDevPath, char* szName, int cbName);
+int VORNDiskTemperatureGet(const char* szDevPath);
+int SmartFirmAndSerialRead(const char* szDevPath, char* szFirm, int cbFirm, char* szSerial,
+                           int cbSerial);
