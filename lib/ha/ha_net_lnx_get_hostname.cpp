@@ -8,9 +8,12 @@
 #include "vlibc/lock.h"
 
 namespace ha {
+namespace {
+// The error state keeps this pointer.
+constexpr char kSrc[] = "ha_net_lnx_get_hostname";
+}  // namespace
 
 int SystemHostname(char* buf) {
-  constexpr char kSrc[] = "ha_net_lnx_get_hostname";
   if (VLIBCFileLock(VLIBC_LOCK_HOST | VLIBC_LOCK_SH, 5) != 0) {
     VLIBCErrSet(VLIBC_ERR_LOCK_TIMEOUT, kSrc);
     return -1;

@@ -1,6 +1,5 @@
 #include "platform/clock.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -8,33 +7,31 @@
 namespace vxm::clock {
 namespace {
 
-double FromEnvironment() {
-  const char* v = std::getenv("VXM_CLOCK_SCALE");
-  if (!v || !*v) return 1.0;
-  char* end = nullptr;
-  double d = std::strtod(v, &end);
-  return (*end || d < 0) ? 1.0 : d;
-}
-
-std::atomic<double>& Factor() {
-  static std::atomic<double> factor{FromEnvironment()};
-  return factor;
+double& ScaleStorage() {
+  static double scale = [] {
+    const char* env = std::getenv("VXM_CLOCK_SCALE");
+    if (!env || !*env) return 1.0;
+    char* end = nullptr;
+    double v = std::strtod(env, &end);
+    return end && *end == '\0' && v >= 0 ? v : 1.0;
+  }();
+  return scale;
 }
 
 }  // namespace
 
-// Exported too, so that children started later wait the same way.
-void SetScale(double scale) {
-  Factor() = scale < 0 ? 0 : scale;
-  ::setenv("VXM_CLOCK_SCALE", std::to_string(Factor().load()).c_str(), 1);
-}
+double Scale() { return ScaleStorage(); }
 
-double Scale() { return Factor(); }
+void SetScale(double scale) {
+  if (scale < 0) scale = 0;
+  ScaleStorage() = scale;
+  ::setenv("VXM_CLOCK_SCALE", std::to_string(scale).c_str(), 1);
+}
 
 void Sleep(std::chrono::milliseconds duration) {
   const double scaled = static_cast<double>(duration.count()) * Scale();
   if (scaled <= 0) return;
-  // sleep_for resumes after signals until the whole time has passed.
+  // sleep_for resumes after signals, so the wait is never cut short.
   std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(scaled));
 }
 

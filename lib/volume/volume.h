@@ -239,3 +239,18 @@ int VORNServiceCfgConfigInfoGet(const char* service, int type, VLIBSzList** list
 int VORNServiceCfgConfigInfoSet(const char* service, int type, const VLIBSzList* list);
 int VORNServiceCfgEnum(VLIBSzList** list);
 int VORNServiceEnum(VLIBSzList** list);
+
+// ---- Device serial number ----
+// Each takes (buffer, size) and gives 0 or -1. A serial that does not fit
+// leaves the buffer empty with 0 and error 0x0D00: callers that need the
+// text check for an empty buffer.
+
+int VORNDSInfoGetSerialNumber(char* buf, int size, int kind);  // kind 0 plain, 1 custom
+int VORNDSInfoGetPlainSerial(char* buf, int size);
+int VORNDSInfoGetCustomSerial(char* buf, int size);
+int VORNChassisSerialGet(char* buf, int size);
+int VORNDVXMGetSerialNumber(char* buf, int size);
+int VORNIsDVXM(void);
+// The cluster's serial when the cluster package runs here.
+int VORNDeviceSerialGet(char* buf, int size);
+int VORNDeviceCustomSerialGet(char* buf, int size);

@@ -95,6 +95,8 @@ TEST_F(DiskLocation, PartitionNumberAndNamePart) {
       {"", 32, -1, ""},
       // A name part that does not fit is cut, and the cut name is refused.
       {"sdaa12", 3, -1, "sd"},
+      // Room for the terminator alone: nothing is scanned past it.
+      {"sda1", 1, -1, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -189,6 +191,9 @@ TEST_F(DiskLocation, DevicePartitionNumbers) {
     EXPECT_EQ(VORNDevPartition(c.name, dev, sizeof dev), c.rc);
     EXPECT_STREQ(dev, c.dev);
   }
+  char one[1];
+  EXPECT_EQ(VORNDevPartition("sda5", one, 1), 0);
+  EXPECT_STREQ(one, "");
   EXPECT_TRUE(Contains(root.SyslogLines(), "Failed to scanf partition number from "));
   char dev[8];
   EXPECT_EQ(VORNDevPartition(nullptr, dev, 8), -1);

@@ -20,7 +20,7 @@ constexpr const char* kOp = "UPDTMSysDoPatch";
 // The patch's image of the row, or its partition's saved copy when the
 // patch does not carry one.
 std::string Source(const UPDTPatchInfo& row, const void* records, int index) {
-  const std::string image = updt::boot::Join(gszPatchDir, row.file ? row.file : "");
+  const std::string image = vxm::boot::PatchPath(row.file ? row.file : "");
   if (row.file && updt::boot::Exists(image)) return image;
   return updt::boot::MSysBackupCopy(VORNFISRecordName(records, index));
 }
@@ -58,7 +58,7 @@ int UPDTMSysDoPatch(void* records, int count, int* repartitioned) {
     if (gblGroupUpdate) {
       for (int i = 0; i < gBootFileTableCount; ++i) {
         const char* file = gBootFileTable[i].file ? gBootFileTable[i].file : "";
-        if (!updt::boot::Exists(updt::boot::Join(gszPatchDir, file))) {
+        if (!updt::boot::Exists(vxm::boot::PatchPath(file))) {
           UPDT_FLASH_LOG("failed to update. [%s] does not exist", file);
           return -1;
         }

@@ -30,6 +30,21 @@ int PhysicalGlob(const std::string& pattern, std::vector<std::string>* matches);
 std::string DevScanName(const char* path);
 // The text after the last '/'.
 std::string LastComponent(std::string_view path);
+// Calls visit(part) for each non-empty run of `text` between separators,
+// in order, until visit answers false; false when it did.
+template <typename Visit>
+bool ForEachPart(std::string_view text, char sep, Visit&& visit) {
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t j = text.find(sep, i);
+    if (j == std::string_view::npos) j = text.size();
+    std::string_view part = text.substr(i, j - i);
+    i = j + 1;
+    if (!part.empty() && !visit(part)) return false;
+  }
+  return true;
+}
+
 // Whole-word membership in a blank-separated list.
 bool ListHasWord(std::string_view list, std::string_view word);
 // The argument-check line: "%s:%d Invaild Argument (%s)=[%d]\n" and 0x0D00.

@@ -24,10 +24,13 @@ bool PSeparated(const char* name) {
 // Scans `name` as "<name part><number>" with a template of one width; the
 // width keeps the scan inside the buffer.
 int ScanSuffix(const char* name, const char* tmpl, char* part, int size, int* number) {
-  char fmt[32];
-  std::snprintf(fmt, sizeof fmt, tmpl, size - 1);
   std::memset(part, 0, static_cast<size_t>(size));
   *number = -1;
+  // A width of 0 would let the scan run unbounded: a one-byte buffer holds
+  // no character of the name.
+  if (size == 1) return *name ? 0 : EOF;
+  char fmt[32];
+  std::snprintf(fmt, sizeof fmt, tmpl, size - 1);
   return std::sscanf(name, fmt, part, number);
 }
 

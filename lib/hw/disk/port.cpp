@@ -292,13 +292,8 @@ int CardSlot(const std::string& name, int* slot) {
     HW_LOG(LOG_ERR, kSrcIndexSlot, "Fail to get real path of %s", block.c_str());
     return -1;
   }
-  size_t i = 0;
-  while (i < real.size()) {
-    size_t j = real.find('/', i);
-    if (j == std::string::npos) j = real.size();
-    const std::string part = real.substr(i, j - i);
-    i = j + 1;
-    if (part.empty()) continue;
+  int rc = -1;
+  vxm::hw::ForEachPart(real, '/', [&](std::string_view part) {
     for (int k = 0; k < keys.count(); ++k) {
       const char* key = keys[k];
       if (!key) {
@@ -310,15 +305,17 @@ int CardSlot(const std::string& name, int* slot) {
         HW_LOG(LOG_ERR, kSrcIndexSlot, "find no pci device id");
         continue;
       }
-      if (std::strncmp(part.c_str(), id, part.size()) != 0) continue;
-      if (std::sscanf(key, "pci%d", slot) != 1) {
+      if (std::strncmp(part.data(), id, part.size()) != 0) continue;
+      if (std::sscanf(key, "pci%d", slot) == 1) {
+        rc = 0;
+      } else {
         HW_LOG(LOG_ERR, kSrcIndexSlot, "Fail to paring pci slot from %s", key);
-        return -1;
       }
-      return 0;
+      return false;
     }
-  }
-  return -1;
+    return true;
+  });
+  return rc;
 }
 
 }  // namespace

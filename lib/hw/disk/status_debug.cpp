@@ -75,21 +75,12 @@ int StatusDebugInt(const char* text, int* value) {
 }
 
 int StatusDebugSmartInfo(const char* text, VORNDiskSmartInfo** list) {
-  std::string value = text;
   std::unique_ptr<VORNDiskSmartInfo, InfoFree> head;
   VORNDiskSmartInfo* tail = nullptr;
-  size_t i = value.find_first_not_of(';');
-  while (i != std::string::npos && i < value.size()) {
-    size_t j = value.find(';', i);
-    if (j == std::string::npos) j = value.size();
-    const std::string item = value.substr(i, j - i);
-    i = j + 1;
-    if (item.empty()) continue;
+  const bool built = vxm::hw::ForEachPart(text, ';', [&](std::string_view part) {
+    const std::string item(part);
     auto* node = static_cast<VORNDiskSmartInfo*>(std::calloc(1, sizeof(VORNDiskSmartInfo)));
-    if (!node) {
-      VLIBCErrSet(VLIBC_ERR_OUT_OF_MEMORY, kSrc);
-      return -1;
-    }
+    if (!node) return false;
     if (tail)
       tail->next = node;
     else
@@ -101,10 +92,11 @@ int StatusDebugSmartInfo(const char* text, VORNDiskSmartInfo** list) {
     node->text2 = ::strdup(t[1]);
     node->text3 = ::strdup(t[2]);
     node->text5 = ::strdup(t[3]);
-    if (!node->text1 || !node->text2 || !node->text3 || !node->text5) {
-      VLIBCErrSet(VLIBC_ERR_OUT_OF_MEMORY, kSrc);
-      return -1;
-    }
+    return node->text1 && node->text2 && node->text3 && node->text5;
+  });
+  if (!built) {
+    VLIBCErrSet(VLIBC_ERR_OUT_OF_MEMORY, kSrc);
+    return -1;
   }
   *list = head.release();
   return 1;

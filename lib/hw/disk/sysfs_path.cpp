@@ -14,23 +14,19 @@ namespace vxm::hw {
 
 std::string PhysicalPath(std::string_view path) {
   std::string reached;
-  size_t i = 0;
-  while (i < path.size()) {
-    size_t j = path.find('/', i);
-    if (j == std::string_view::npos) j = path.size();
-    std::string_view part = path.substr(i, j - i);
-    i = j + 1;
-    if (part.empty() || part == ".") continue;
+  const bool walked = ForEachPart(path, '/', [&](std::string_view part) {
+    if (part == ".") return true;
     if (part == "..") {
       std::string real = vxm::sys::realpath(reached.empty() ? "/" : reached.c_str());
-      if (real.empty()) return "";
-      size_t slash = real.rfind('/');
-      reached = real.substr(0, slash);
-      continue;
+      if (real.empty()) return false;
+      reached = real.substr(0, real.rfind('/'));
+      return true;
     }
     reached += '/';
     reached += part;
-  }
+    return true;
+  });
+  if (!walked) return "";
   return reached.empty() ? "/" : reached;
 }
 
@@ -61,14 +57,7 @@ std::string LastComponent(std::string_view path) {
 }
 
 bool ListHasWord(std::string_view list, std::string_view word) {
-  size_t i = 0;
-  while (i < list.size()) {
-    size_t j = list.find(' ', i);
-    if (j == std::string_view::npos) j = list.size();
-    if (list.substr(i, j - i) == word) return true;
-    i = j + 1;
-  }
-  return false;
+  return !ForEachPart(list, ' ', [&](std::string_view item) { return item != word; });
 }
 
 void BadArgument(const char* src, int line, const char* condition) {

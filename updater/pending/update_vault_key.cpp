@@ -1,8 +1,0 @@
-// Stand-in until the real operation lands.
-#include "updater/hook_actions.h"
-#include "updater/pending/not_built.h"
-
-int UpdateVornPKIVaultKey(void) {
-  UPDT_NOT_BUILT("UpdateVornPKIVaultKey");
-  return -1;
-}
