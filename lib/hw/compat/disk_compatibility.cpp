@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "hw/compat/compat_internal.h"
 #include "hw/compat/json_file.h"
 #include "hw/disk/disk_internal.h"
 #include "vlibc/conf.h"
@@ -67,6 +68,7 @@ int LevelOf(const char* word) {
 // that as a pattern matches anywhere in the model.
 json_object* ModelEntry(json_object* info, const char* model) {
   json_object* entry = nullptr;
+  if (!json_object_is_type(info, json_type_object)) return nullptr;
   if (json_object_object_get_ex(info, model, &entry)) return entry;
   json_object_object_foreach(info, key, value) {
     if (VORNDiskRegexMatch(model, key, REG_EXTENDED | REG_ICASE, 0, 0) == 1) return value;
@@ -101,6 +103,33 @@ int ContainerName(const char* szDiskName, const std::string& machine, std::strin
 }
 
 }  // namespace
+
+namespace vxm::hw {
+
+int ModelCompatibility(json_object* info, const char* model, const char* firmware,
+                       const char* version) {
+  json_object* entry = ModelEntry(info, model);
+  if (!entry) return VORN_DISK_COMPAT_UNVERIFIED;
+  json_object* timeline = nullptr;
+  if (!json_object_object_get_ex(entry, firmware, &timeline) &&
+      !json_object_object_get_ex(entry, "default", &timeline))
+    HW_LOG(LOG_ERR, kSrc, "There's no default firmware for disk model info %s",
+           JsonText(entry).c_str());
+  if (Empty(timeline)) {
+    HW_LOG(LOG_ERR, kSrc, "Failed to get default time line for disk model %s firmware %s", model,
+           firmware);
+    HW_LOG(LOG_ERR, kSrc, "Failed to get compatibility info");
+    return VORN_DISK_COMPAT_NO_ANSWER;
+  }
+  int level = VORN_DISK_COMPAT_NO_ANSWER;
+  if (VORNDiskCompatibilityTimelineGet(timeline, version, &level) != 0) {
+    HW_LOG(LOG_ERR, kSrc, "Failed to get compatibility timeline from database");
+    return VORN_DISK_COMPAT_NO_ANSWER;
+  }
+  return level;
+}
+
+}  // namespace vxm::hw
 
 int VORNJsonStringGet(json_object* pObj, const char* szKey, char* szBuf, int cbBuf) {
   json_object* value = nullptr;
@@ -285,24 +314,6 @@ int VORNDiskCompatibilityGet(const char* szDiskName, int build, int nano, int fo
   }
   char version[32];
   std::snprintf(version, sizeof version, "%d.%d", build, nano);
-  json_object* entry = ModelEntry(info, model);
-  if (!entry) return VORN_DISK_COMPAT_UNVERIFIED;
-  json_object* timeline = nullptr;
-  if (!json_object_object_get_ex(entry, firmware, &timeline) &&
-      !json_object_object_get_ex(entry, "default", &timeline))
-    HW_LOG(LOG_ERR, kSrc, "There's no default firmware for disk model info %s",
-           vxm::hw::JsonText(entry).c_str());
-  if (Empty(timeline)) {
-    HW_LOG(LOG_ERR, kSrc, "Failed to get default time line for disk model %s firmware %s", model,
-           firmware);
-    HW_LOG(LOG_ERR, kSrc, "Failed to get compatibility info");
-    return VORN_DISK_COMPAT_NO_ANSWER;
-  }
-  int level = VORN_DISK_COMPAT_NO_ANSWER;
-  if (VORNDiskCompatibilityTimelineGet(timeline, version, &level) != 0) {
-    HW_LOG(LOG_ERR, kSrc, "Failed to get compatibility timeline from database");
-    return VORN_DISK_COMPAT_NO_ANSWER;
-  }
-  if (own && level == VORN_DISK_COMPAT_NOT_SUPPORT) level = VORN_DISK_COMPAT_NOT_SUPPORT_OWN;
-  return level;
+  const int level = vxm::hw::ModelCompatibility(info, model, firmware, version);
+  return own && level == VORN_DISK_COMPAT_NOT_SUPPORT ? VORN_DISK_COMPAT_NOT_SUPPORT_OWN : level;
 }
