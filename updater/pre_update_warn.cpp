@@ -163,7 +163,7 @@ std::string FirmwareText(const Texts& texts, int build) {
   VORNDiskInfoList* drives = nullptr;
   if (VORNDriveBundleDiskEnumType3(&drives) < 0) UPDT_LOG(kSrc, "Fail to enum Vornimax drive");
   bool unsupported = false;
-  for (const VORNDiskInfoList* n = drives; n && !unsupported; n = n->pNext)
+  for (const VORNDiskInfoList* n = drives; n && !unsupported; n = n->next)
     unsupported = n->pInfo && VORNDiskCompatibilityGet(n->pInfo->path, build, 0, 1) != 1;
   VORNDriveBundleDiskEnumFree(drives);
   return unsupported ? texts.Get("fwupgrade_upgrade_vxm_warning", 1023) + "<br>" : "";

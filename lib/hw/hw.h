@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "vlibc/szlist.h"
 
@@ -216,20 +217,167 @@ int VORNDiskTemperatureGet(const char* szDevPath);
 int SmartFirmAndSerialRead(const char* szDevPath, char* szFirm, int cbFirm, char* szSerial,
                            int cbSerial);
 
-// ---- Disk lists ------------------------------------------------------------
+// ---- SMART command interfaces ----------------------------------------------
+
+// Command numbers of the command interfaces.
+enum {
+  VORN_SMART_ENABLE = 0,
+  VORN_SMART_READ_VALUES = 1,
+  VORN_SMART_READ_THRESHOLDS = 2,
+  VORN_SMART_READ_SELFTEST_LOG = 3,
+  VORN_SMART_CHECK_POWER_MODE = 4,
+  VORN_SMART_IDLE = 5,
+  VORN_SMART_STANDBY_NOW = 6,
+  VORN_SMART_IDENTIFY = 7,
+  VORN_SMART_PIDENTIFY = 8,
+  VORN_SMART_CHECK_PASSTHROUGH = 9,
+  VORN_SMART_SCSI_INQUIRY = 10,
+  VORN_SMART_SCSI_SERIAL_PAGE = 11,
+  VORN_SMART_SCSI_LOG_READ_ERRORS = 12,
+  VORN_SMART_SCSI_LOG_WRITE_ERRORS = 13,
+  VORN_SMART_SCSI_LOG_VERIFY_ERRORS = 14,
+  VORN_SMART_SCSI_LOG_TEMPERATURE = 15,
+  VORN_SMART_SCSI_LOG_BACKGROUND_SCAN = 16,
+  VORN_SMART_SCSI_LOG_SELFTEST = 17,
+  VORN_SMART_SCSI_MODE_SELECT = 18,
+  VORN_SMART_SCSI_MODE_SENSE_IEC = 19,
+  VORN_SMART_SCSI_MODE_SENSE_IEC_CHANGEABLE = 20,
+  VORN_SMART_SCSI_MODE_SENSE_CONTROL = 21,
+  VORN_SMART_SCSI_REQUEST_SENSE = 22,
+  VORN_SMART_SCSI_START_STOP = 23,
+  VORN_SMART_SCSI_SYNC_CACHE = 24,
+  VORN_SMART_SCSI_TEST_UNIT_READY = 25,
+  VORN_SMART_READ_LOG_DIRECTORY = 26,
+};
+
+// (open device, command number, buffer) -> 0 or -1.
+typedef int (*VORNSmartCommandInterface)(int fd, int command, char* data);
+
+int ata_command_interface(int fd, int command, char* data);
+int sat_command_interface(int fd, int command, char* data);
+int marvell_command_interface(int fd, int command, char* data);
+int sas_command_interface(int fd, int command, char* data);
+
+VORNSmartCommandInterface VORNSmartCommandInterfaceGet(const char* szDiskPath);
+int DoSmartFirmAndSerialRead(const char* szDevPath, char* szFirm, int cbFirm, char* szSerial,
+                             int cbSerial, int keepSerial);
+int SmartSerialRead(const char* szDevPath, char* szSerial, int cbSerial);
+int VORNSmartValuesRead(const char* szDiskPath, int fd, char* pValues /* 512 */);
+int SmartDataRead(const char* szDevPath, char* pValues, char* pThresholds);
+long long VORNSmartAttribRawValueParse(char* szBuf, const unsigned char* pAttr);
+unsigned char VORNSmartChecksum(const unsigned char* pBlock);
+// Raw value of attribute 194 or 190 in SMART data, or -1 when absent.
+int VORNSmartTemperature194Get(const char* pSmartData);
+int VORNSmartTemperature190Get(const char* pSmartData);
+
+// ---- Disk port enumeration and expansion-unit hosts ------------------------
+
+// Defined by the expansion-unit code.
+typedef struct _tag_VORNEBoxHostInfo VORNEBoxHostInfo;
+
+int VORNDiskPathGlobAndPortCheck(const VLIBSzList* pPatterns, const int* pTypes, int typeCount,
+                                 VLIBSzList** ppNames);
+int VORNExternalDiskPortEnum(int portType, VLIBSzList** ppNames);
+int VORNExternalDiskPortEnumInternal(VLIBSzList** ppNames);
+int VORNExternalDiskPortEnumM2Sata(VLIBSzList** ppNames);
+int VORNExternalDiskPortEnumSystemDisks(VLIBSzList** ppNames);
+int VORNExternalDiskPortEnumEmpty(VLIBSzList** ppNames);
+int VORNScsiHostEnum(VORNEBoxHostInfo** ppList);
+int VORNScsiHostInfoFill(const char* szEntry, VORNEBoxHostInfo* pRaw);
+VORNEBoxHostInfo* VORNEBoxHostInfoMerge(VORNEBoxHostInfo* pRaw);
+void VORNEBoxHostInfoListFree(VORNEBoxHostInfo* pList);
+int VORNEBoxIsSupported(void);
+
+// ---- Disk temperature and SCT support --------------------------------------
+
+int VORNDiskTemperatureCacheGet(const char* szName);
+int VORNDiskSctTemperatureGet(const char* szDevPath);
+int VORNDiskSctCmdSupport(const char* szDevPath);
+int VORNDiskSctCmdSupportCheck(const char* szDevPath);
+int VORNDiskSctCmdIsBlocked(const char* szDevPath);
+int VORNDiskIsRunning(const char* szDevPath);
+
+// ---- Disk action lists -----------------------------------------------------
+
+// Action codes: the keyword's position in the table; its bit in a mask is
+// 1 << code.
+enum {
+  VORN_DISK_ACTION_APM_255 = 0,
+  VORN_DISK_ACTION_SCT_OFF = 14,
+  VORN_DISK_ACTION_DUMMY = 20,
+  VORN_DISK_ACTION_START_STOP = 21,
+  VORN_DISK_ACTION_NONE = 22,
+};
+
+typedef struct _tag_VORNDiskActionEntry {
+  char model[32];
+  char firmware[32];
+  char serial[32];
+  char actionName[32];
+  char eunit[32];
+  int32_t internal;
+  char version[32];
+  char vendor[32];
+  char adaptercard[32];
+  int32_t action;
+  char extraInfo[32];
+} VORNDiskActionEntry;
+
+typedef struct _tag_VORNDiskActionEnum {
+  int32_t count;
+  VORNDiskActionEntry* entries;
+} VORNDiskActionEnum;
+
+typedef struct _tag_DISK_ACTION_LIST {
+  int32_t action;
+  struct _tag_DISK_ACTION_LIST* next;
+  char extraInfo[32];
+} DISK_ACTION_LIST;
+
+int VORNDiskConfigDiskActionGet(const char* szDiskPath, unsigned int* pMask,
+                                DISK_ACTION_LIST** ppList);
+void VORNDiskActionListFree(DISK_ACTION_LIST** ppList);
+int VORNDiskParseEnum(const char* szPath, VORNDiskActionEnum* pSet, const char* szXPath,
+                      int optional);
+int VORNDiskParseEnumFree(VORNDiskActionEnum* pSet);
+int VORNDiskParseAction(const char* szKeyword, int* pCode, char* szName, int cbName);
+int VORNDiskVersionRangeMatch(int build, const char* szVersion);
+int VORNDiskAdapterCardMatch(const char* szDiskPath, const char* szPattern);
+
+// ---- Disk enumeration and its cache ----------------------------------------
+
+#define SZF_ENUM_DETAIL_LIST "/tmp/enumlist_det"
 
 typedef struct _tag_VORNDiskInfoList {
-  VORNDiskInfo* pInfo;
-  struct _tag_VORNDiskInfoList* pNext;
+  VORNDiskInfo* pInfo;  // owned
+  struct _tag_VORNDiskInfoList* next;
 } VORNDiskInfoList;
 
 typedef struct _tag_VORNDiskEnumFilter {
-  int32_t* pContainer;  // container bits; NULL: every kind
+  int32_t* pContainerMask;  // VORN_CONTAINER_* bits; NULL: every kind
 } VORNDiskEnumFilter;
 
+// A sleeping disk named by its device path.
+typedef struct _tag_VORNDiskNameNode {
+  struct _tag_VORNDiskNameNode* next;
+  char path[128];
+} VORNDiskNameNode;
+
+typedef struct _tag_VORNDiskHibernationFilter {
+  int32_t skipAll;  // 1: read no temperature at all
+  VORNDiskNameNode* unitDisks;
+  VORNDiskNameNode* usbDisks;
+} VORNDiskHibernationFilter;
+
 int VORNDiskInfoEnum(const VORNDiskEnumFilter* pFilter, VORNDiskInfoList** ppList);
+int DiskInfoEnum(const VORNDiskEnumFilter* pFilter, VORNDiskInfoList** ppList);
+int VORNDiskInfoEnumSave(const VORNDiskHibernationFilter* pFilter);
+int DiskInfoEnumByPortType(VORNDiskInfoList** ppHead, int portType,
+                           const VORNDiskHibernationFilter* pFilter);
+int DiskInfoCacheRecordWrite(FILE* pStream, const VORNDiskInfo* pInfo);
+void VORNDiskListPush(VORNDiskInfoList** ppHead, VORNDiskInfo* pInfo);
 VORNDiskInfoList* VORNDriveBundleDiskEnumFree(VORNDiskInfoList* pList);
-int VORNDiskInfoListFilter(VORNDiskInfoList** ppList, int (*pred)(const VORNDiskInfoList*));
+int VORNDiskInfoListFilter(VORNDiskInfoList** ppHead, int (*pDrop)(const VORNDiskInfoList*));
 int VORNDiskInfoNodeIsSysd(const VORNDiskInfoList* pNode);
 
 // ---- Disk compatibility database -------------------------------------------

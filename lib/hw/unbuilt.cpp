@@ -7,22 +7,3 @@
 int VORNEBoxDiskLookup(const char*, char*, int) { return -1; }
 int VORNEBoxDiskLookupAnyUnit(const char*, char*, int) { return -1; }
 
-// No reading succeeded.
-int VORNDiskTemperatureGet(const char*) { return -1; }
-
-// The disk did not answer its identity.
-int SmartFirmAndSerialRead(const char*, char*, int, char*, int) { return -1; }
-
-// No disk can be listed yet.
-int VORNDiskInfoEnum(const VORNDiskEnumFilter*, VORNDiskInfoList**) { return -1; }
-VORNDiskInfoList* VORNDriveBundleDiskEnumFree(VORNDiskInfoList* pList) {
-  while (pList) {
-    VORNDiskInfoList* next = pList->pNext;
-    VORNDiskInfoFree(pList->pInfo);
-    delete pList;
-    pList = next;
-  }
-  return nullptr;
-}
-int VORNDiskInfoListFilter(VORNDiskInfoList**, int (*)(const VORNDiskInfoList*)) { return 0; }
-int VORNDiskInfoNodeIsSysd(const VORNDiskInfoList*) { return 1; }

@@ -64,6 +64,7 @@ int ioctl(int fd, unsigned long request, void* arg) {
   if (emu::IsBiosDevice(dev)) return emu::BiosIoctl(fd, dev, request, arg);
   if (emu::IsMsysDevice(dev)) return emu::MsysIoctl(fd, dev, request, arg);
   if (emu::IsFlashDevice(dev)) return emu::FlashIoctl(fd, dev, request, arg);
+  if (emu::IsPassThroughRequest(request)) return emu::DiskIoctl(dev, request, arg);
   return BlockIoctl(fd, request, arg);
 }
 

@@ -41,6 +41,13 @@ int BiosIoctl(int fd, const std::string& platformDevice, unsigned long request, 
 bool IsMsysDevice(const std::string& platformDevice);
 int MsysIoctl(int fd, const std::string& platformDevice, unsigned long request, void* arg);
 
+// A /dev/<name> under the root with a description folder /.emu/disks/<name>:
+// a disk that answers ATA and SCSI pass-through.
+bool IsPassThroughDisk(const std::string& platformDevice);
+// HDIO_DRIVE_CMD, HDIO_GET_IDENTITY, SG_IO, SCSI_IOCTL_SEND_COMMAND.
+bool IsPassThroughRequest(unsigned long request);
+int DiskIoctl(const std::string& platformDevice, unsigned long request, void* arg);
+
 // Appends or removes a line of the root's /proc/mounts.
 int AddMountLine(const std::string& device, const std::string& mountPoint, const std::string& type,
                  const std::string& options);

@@ -1,0 +1,17 @@
+// Pieces the SMART readers share; not part of the library's face.
+#pragma once
+
+#include <scsi/sg.h>
+
+#include <cstdint>
+
+#include "hw/disk/disk_internal.h"
+
+namespace vxm::hw {
+
+// Whether a finished SG_IO request succeeded on the device: good status,
+// or a check condition whose sense says no error (recovered, or the ATA
+// registers a pass-through returns) and whose ATA status shows none.
+bool ScsiCommandOk(const sg_io_hdr_t& h, const uint8_t* sense);
+
+}  // namespace vxm::hw
