@@ -7,11 +7,13 @@
 
 #include "disk_machine.h"
 #include "hw/compat/compat_internal.h"
+#include "support/disk_emu.h"
 
 namespace {
 
 using vxm::test::Contains;
 using vxm::test::DiskMachine;
+using vxm::test::PassThroughDisk;
 using vxm::test::SataDisk;
 using vxm::test::SysfsBuilder;
 
@@ -216,6 +218,63 @@ TEST_F(Compatibility, JsonAccessors) {
   EXPECT_EQ(VORNJsonArrayGet(o.p, "a", &array), 0);
   EXPECT_EQ(json_object_array_length(array), 1u);
   EXPECT_EQ(VORNJsonArrayGet(o.p, "n", &array), -1);
+}
+
+// The whole lookup for a disk of the machine that answers its identity.
+TEST_F(Compatibility, DiskLookedUp) {
+  constexpr const char* kDb = "/var/lib/disk-compatibility/vx1621_host_v7.db";
+  constexpr const char* kTimeline =
+      R"({"disk_compatbility_info":{"WDC WD40EFRX-68N32N0":{"82.00A82":{)"
+      R"("vxm_ver":["64570.2"],"compatibility_interval":[{"compatibility":"support"},)"
+      R"({"compatibility":"not_support"}]}}}})";
+  struct Case {
+    const char* name;
+    const char* vendor;
+    const char* db;  // nullptr: no database file
+    int build, nano;
+    int want;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"supported before the threshold", "ATA", kTimeline, 64570, 1, 1, nullptr},
+      {"not supported from it", "ATA", kTimeline, 64570, 10, 3, nullptr},
+      {"the maker's own drive", "Vornimax", kTimeline, 64571, 0, 5, nullptr},
+      {"a model not listed, the maker's own", "Vornimax", R"({"disk_compatbility_info":{}})", 64570,
+       0, 2, nullptr},
+      {"no database", "ATA", nullptr, 64570, 0, 0,
+       "Compatibility database /var/lib/disk-compatibility/vx1621_host_v7.db is not exist"},
+      {"not JSON", "ATA", "{", 64570, 0, 0, "Failed to load Compatibility database"},
+      {"not an object", "ATA", "[1]", 64570, 0, 0, "Failed to load Compatibility database"},
+      {"without the info object", "ATA", R"({"disk_compatibility_info":{}})", 64570, 0, 0,
+       "Failed to parse compatibility database"},
+  };
+  Settings(
+      "upnpmodelname=\"VX1621\"\nusbportcfg=\"0x30000\"\ninternalportcfg=\"0x3\"\n"
+      "esataportcfg=\"0x0\"\nsupport_disk_compatibility=\"yes\"\n");
+  PassThroughDisk disk(root, "sda");
+  disk.Answer("identify", PassThroughDisk::Identify("WD-1234", "82.00A82"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto d = SataDisk("sda");
+    d.vendor = c.vendor;
+    d.model = "WDC WD40EFRX-68N32N0   ";
+    sysfs.AddDisk(d);
+    if (c.db) {
+      root.Write(kDb, c.db);
+    } else {
+      root.Remove(kDb);
+    }
+    EXPECT_EQ(VORNDiskCompatibilityGet("/dev/sda", c.build, c.nano, 0), c.want);
+    if (c.line) EXPECT_TRUE(Contains(root.SyslogLines(), c.line)) << c.line;
+  }
+  // The installed build.
+  root.Write(kDb, kTimeline);
+  root.Write("/etc.defaults/VERSION", "base=\"64570\"\nnano=\"12\"\n");
+  EXPECT_EQ(VORNDiskCompatibilityGetCurrent("/dev/sda", 0), 3);
+  // A disk that does not answer its identity has no answer.
+  disk.Remove("identify");
+  EXPECT_EQ(VORNDiskCompatibilityGet("/dev/sda", 64570, 0, 1), 0);
+  EXPECT_TRUE(Contains(root.SyslogLines(), "Failed to get firmware and SN of /dev/sda"));
 }
 
 }  // namespace

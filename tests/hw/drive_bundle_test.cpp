@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
 #include "disk_machine.h"
 #include "platform/sys.h"
+#include "support/disk_emu.h"
 #include "vlibc/errstate.h"
 
 namespace {
@@ -176,6 +178,86 @@ TEST_F(DriveBundle, BundleSsdAnswer) {
   }
   EXPECT_EQ(VORNDiskIsBundleSsd(nullptr), -1);
   EXPECT_EQ(VORNSsdBundleIsBundleSsd(nullptr), -1);
+}
+
+// Without a cached answer: a solid-state disk of a bundle model that the
+// installed build supports.
+TEST_F(DriveBundle, BundleSsdComputed) {
+  Settings(
+      "upnpmodelname=\"VX1621\"\nusbportcfg=\"0x30000\"\ninternalportcfg=\"0x3\"\n"
+      "esataportcfg=\"0x0\"\n");
+  root.Write("/etc.defaults/VERSION", "base=\"64570\"\nnano=\"0\"\n");
+  vxm::test::PassThroughDisk disk(root, "sda");
+  disk.Answer("identify", vxm::test::PassThroughDisk::Identify("S1", "FW1"));
+  struct Case {
+    const char* name;
+    const char* level;
+    const char* bundle;
+    int want;
+  };
+  const std::string bundle = std::string(R"({"is_bundle":1,"bundle_reserve_1":7,)") + kAttrs + "}";
+  const Case cases[] = {
+      {"supported bundle model", "support", bundle.c_str(), 1},
+      {"unverified bundle model", "unverified", bundle.c_str(), 0},
+      {"supported other model", "support", R"({"is_bundle":0})", 0},
+      {"supported, broken configuration", "support", R"({"is_bundle":1})", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    root.Write("/var/lib/disk-compatibility/vx1621_host_v7.db",
+               std::string(R"({"disk_compatbility_info":{"SAT5210-480G":{"default":)") +
+                   R"({"compatibility_interval":[{"compatibility":")" + c.level + "\"}]}}}}");
+    Db(c.bundle);
+    root.Remove(kCopy);
+    EXPECT_EQ(VORNDiskIsBundleSsd("/dev/sda"), c.want);
+  }
+  EXPECT_TRUE(Contains(root.SyslogLines(), "Failed to get model conf for /dev/sda"));
+}
+
+// The bundle drives and SSDs among the machine's disks.
+TEST(DriveBundleEnum, KindsOfBundle) {
+  struct Case {
+    const char* name;
+    int kind;
+    std::vector<std::string> want;
+    int rc;
+  };
+  const Case cases[] = {
+      {"the maker's drives", VORN_BUNDLE_DRIVE, {"/dev/sdb"}, 1},
+      {"bundle SSDs", VORN_BUNDLE_SSD, {"/dev/sdc"}, 1},
+      {"every disk", 0, {"/dev/sda", "/dev/sdb", "/dev/sdc"}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vxm::test::TestRoot root;
+    vxm::test::SysfsBuilder sysfs(root);
+    vxm::test::ForgetDiskAnswers();
+    root.Write(VLIBC_DEFAULTS_CONF,
+               "usbportcfg=\"0x30000\"\ninternalportcfg=\"0x7\"\nesataportcfg=\"0x0\"\n");
+    root.Mkdir("/run");
+    const char* vendors[] = {"ATA", "Vornimax", "ATA", "Vornimax"};
+    const char* names[] = {"sda", "sdb", "sdc", "sysd1"};
+    for (int i = 0; i < 4; ++i) {
+      const std::string name = names[i];
+      auto d = SataDisk(name, "", i + 1, i);
+      d.vendor = vendors[i];
+      d.model = "M" + name;
+      d.dev = "8:" + std::to_string(16 * i);
+      d.sectors = 1000;
+      sysfs.AddDisk(d);
+    }
+    root.Write("/run/vornstorage/disks/sda/is_bundle_ssd", "0");
+    root.Write("/run/vornstorage/disks/sdb/is_bundle_ssd", "0");
+    root.Write("/run/vornstorage/disks/sdc/is_bundle_ssd", "1");
+    VORNDiskInfoList* list = nullptr;
+    EXPECT_EQ(VORNDriveBundleDiskEnum(&list, c.kind), c.rc);
+    std::vector<std::string> got;
+    for (const VORNDiskInfoList* n = list; n; n = n->next) got.emplace_back(n->pInfo->path);
+    EXPECT_EQ(got, c.want);
+    VORNDriveBundleDiskEnumFree(list);
+    vxm::test::ForgetDiskAnswers();
+  }
+  EXPECT_EQ(VORNDriveBundleDiskEnum(nullptr, 1), -1);
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "support/disk_emu.h"
 #include "support/root.h"
+#include "support/sysfs.h"
 #include "updater/machine.h"
 #include "vlibc/conf.h"
 
@@ -78,6 +80,24 @@ void Installed(const TestRoot& root, const char* major, const char* minor, const
 void EnableService(const TestRoot& root, const std::string& name) {
   root.Write("/usr/vorn/etc/vornservice.d/" + name + ".cfg",
              R"({"init_job_map":{"upstart":["j"]},"auto_start":"yes"})");
+}
+
+// A drive of the maker's own (or another) brand in the first bay, and the
+// machine's compatibility database saying `level` for it from build 64570.
+void Drive(const TestRoot& root, const char* vendor, const char* level) {
+  SetKey(root, "/etc.defaults/vorninfo.conf", "upnpmodelname", "DS2");
+  vxm::test::SysfsBuilder::Disk d;
+  d.name = "sda";
+  d.vendor = vendor;
+  d.model = "HAT5300-4T";
+  d.sectors = 1000;
+  vxm::test::SysfsBuilder(root).AddDisk(d);
+  vxm::test::PassThroughDisk disk(root, "sda");
+  disk.Answer("identify", vxm::test::PassThroughDisk::Identify("S1", "FW1"));
+  root.Write("/var/lib/disk-compatibility/ds2_host_v7.db",
+             std::string(R"({"disk_compatbility_info":{"HAT5300-4T":{"default":{)") +
+                 R"("vxm_ver":["64570.0"],"compatibility_interval":[{"compatibility":"support"},)" +
+                 R"({"compatibility":")" + level + "\"}]}}}}");
 }
 
 std::map<std::string, std::string> Verdict(const TestRoot& root) {
@@ -270,12 +290,24 @@ TEST(PreUpdateCheck, Warnings) {
        "OFFICE+CLOUD<br>", nullptr},
       {"office 3", office("3.0.2", false), kRoomy, 0, "yes", "", nullptr},
       {"office 0", office("0.9", false), kRoomy, 0, "yes", "", nullptr},
+      {"the maker's drive not supported by the new build",
+       [](const TestRoot& r) { Drive(r, "Vornimax", "not_support"); }, kRoomy, 62, "yes",
+       "FIRMWARE<br>", nullptr},
+      {"the maker's drive unverified by the new build",
+       [](const TestRoot& r) { Drive(r, "Vornimax", "unverified"); }, kRoomy, 62, "yes",
+       "FIRMWARE<br>", nullptr},
+      {"the maker's drive supported", [](const TestRoot& r) { Drive(r, "Vornimax", "support"); },
+       kRoomy, 0, "yes", "", nullptr},
+      {"another maker's drive", [](const TestRoot& r) { Drive(r, "ATA", "not_support"); }, kRoomy,
+       0, "yes", "", nullptr},
       {"everything at once, in order",
        [&](const TestRoot& r) {
          enable("Fernhollow")(r);
          office("2.0", false)(r);
+         Drive(r, "Vornimax", "not_support");
        },
-       300000, 62, "yes", "NEVER" + Item("Fernhollow") + "<br>FULL<br>OFFICE<br>", nullptr},
+       300000, 62, "yes", "NEVER" + Item("Fernhollow") + "<br>FULL<br>OFFICE<br>FIRMWARE<br>",
+       nullptr},
   });
 }
 

@@ -11,6 +11,7 @@
 #include "hw/compat/compat_internal.h"
 #include "hw/compat/json_file.h"
 #include "hw/disk/disk_internal.h"
+#include "hw/smart/privileged.h"
 #include "vlibc/conf.h"
 #include "vlibc/file.h"
 #include "vlibc/str.h"
@@ -85,7 +86,13 @@ int ContainerName(const char* szDiskName, const std::string& machine, std::strin
   char container[128];
   // The lookup leaves the buffer alone for a disk in the machine.
   std::memset(container, 0, sizeof container);
-  if (VORNDiskLocateHostGetAnyUnit(szDiskName, container, sizeof container, 0) != 0) {
+  int rc;
+  {
+    // The unit's attributes are root's to read.
+    vxm::hw::PrivilegedSection root(kSrc);
+    rc = VORNDiskLocateHostGetAnyUnit(szDiskName, container, sizeof container, 0);
+  }
+  if (rc != 0) {
     HW_LOG(LOG_ERR, kSrc, "Failed to get container name %s", szDiskName);
     return -1;
   }
