@@ -225,7 +225,7 @@ int HdioDriveCmd(const Disk& disk, uint8_t* args) {
   }
   AtaAnswer a = RunAta(disk, r);
   const size_t room = static_cast<size_t>(args[3]) * 512;
-  if (a.ok) std::memcpy(args + 4, a.data.data(), std::min(room, a.data.size()));
+  if (a.ok && !a.data.empty()) std::memcpy(args + 4, a.data.data(), std::min(room, a.data.size()));
   args[0] = a.ok ? 0x50 : 0x51;
   args[1] = a.ok ? 0x00 : 0x04;
   args[2] = a.count;
@@ -238,7 +238,7 @@ int HdioGetIdentity(const Disk& disk, uint8_t* out) {
   Bytes id;
   if (!disk.Item("identify", &id)) return errno = ENOMSG, -1;
   std::memset(out, 0, 512);
-  std::memcpy(out, id.data(), std::min<size_t>(512, id.size()));
+  if (!id.empty()) std::memcpy(out, id.data(), std::min<size_t>(512, id.size()));
   return 0;
 }
 
@@ -371,7 +371,7 @@ int SgIo(const Disk& disk, sg_io_hdr_t* h) {
   size_t moved = 0;
   if (h->dxfer_direction == SG_DXFER_FROM_DEV && h->dxferp) {
     moved = std::min<size_t>(h->dxfer_len, a.data.size());
-    std::memcpy(h->dxferp, a.data.data(), moved);
+    if (moved) std::memcpy(h->dxferp, a.data.data(), moved);
   }
   if (h->dxfer_direction == SG_DXFER_TO_DEV) moved = h->dxfer_len;
   h->resid = static_cast<int>(h->dxfer_len - moved);

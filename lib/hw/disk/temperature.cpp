@@ -26,6 +26,16 @@ constexpr const char* kSgSatIdentify = "/usr/vorn/bin/sg_sat_identify";
 constexpr const char* kCacheDir = "/run/vornstorage/disks/";
 constexpr int kActionSctOff = 14;
 
+// The first line of a small file, as fgets reads it; false when the file
+// does not open or holds no line.
+bool FirstLine(const std::string& path, std::string* line) {
+  vxm::UniqueFile f(vxm::sys::fopen(path.c_str(), "re"));
+  char buf[64];
+  if (!f || !std::fgets(buf, sizeof buf, f.get())) return false;
+  *line = buf;
+  return true;
+}
+
 // The reading of the SCSI temperature log page, or -1.
 int ScsiTemperature(const char* path) {
   vxm::UniqueFd fd(vxm::sys::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
@@ -83,9 +93,7 @@ int VORNDiskTemperatureCacheGet(const char* szName) {
   std::string line;
   int value;
   const std::string file = std::string(kCacheDir) + szName + "/temperature";
-  if (!vxm::hw::ReadFirstLine(file.c_str(), 64, &line) ||
-      std::sscanf(line.c_str(), "%d", &value) != 1)
-    return -1;
+  if (!FirstLine(file, &line) || std::sscanf(line.c_str(), "%d", &value) != 1) return -1;
   return value;
 }
 
@@ -200,7 +208,7 @@ int VORNDiskIsRunning(const char* szDevPath) {
     const std::string file =
         std::string("/sys/block/") + VLIBCSzListGet(disks.get(), i) + "/device/state";
     std::string state;
-    if (!vxm::hw::ReadFirstLine(file.c_str(), 64, &state)) return 0;
+    if (!FirstLine(file, &state)) return 0;
     if (state.compare(0, 7, "running") == 0) return 1;
   }
   return 0;

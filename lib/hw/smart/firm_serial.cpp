@@ -21,8 +21,6 @@ constexpr const char* kFunc = "DoSmartFirmAndSerialRead";
 constexpr int kMinFirm = 9;
 constexpr int kMinSerial = 21;
 
-#define FUNC_LOG(fmt, ...) vxm::log::Syslog(LOG_ERR, "%s(%d) " fmt, kFunc, __LINE__, ##__VA_ARGS__)
-
 int ScsiSmartFirmAndSerialRead(int fd, char* firm, char* serial, int cbSerial) {
   unsigned char buf[512] = {};
   char* data = reinterpret_cast<char*>(buf);
@@ -67,22 +65,22 @@ int DoSmartFirmAndSerialRead(const char* szDevPath, char* szFirm, int cbFirm, ch
                              int cbSerial, int keepSerial) {
   vxm::hw::PrivilegedSection root(kSrc);
   if (!szDevPath || !szFirm || !szSerial || cbFirm < kMinFirm || cbSerial < kMinSerial) {
-    FUNC_LOG("bad parameter");
+    SMART_FUNC_LOG(kFunc, "bad parameter");
     return -1;
   }
   vxm::UniqueFd fd(vxm::sys::open(szDevPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd) {
-    FUNC_LOG("open device %s fail", szDevPath);
+    SMART_FUNC_LOG(kFunc, "open device %s fail", szDevPath);
     return -1;
   }
   const VORNSmartCommandInterface send = VORNSmartCommandInterfaceGet(szDevPath);
   if (send == sas_command_interface) {
     if (ScsiSmartFirmAndSerialRead(fd.get(), szFirm, szSerial, cbSerial) != 0) {
-      FUNC_LOG("ScsiSmartFirmAndSerialRead fail");
+      SMART_FUNC_LOG(kFunc, "ScsiSmartFirmAndSerialRead fail");
       return -1;
     }
   } else if (AtaSmartFirmAndSerialRead(fd.get(), send, szFirm, cbFirm, szSerial, cbSerial) != 0) {
-    FUNC_LOG("AtaSmartFirmAndSerialRead fail");
+    SMART_FUNC_LOG(kFunc, "AtaSmartFirmAndSerialRead fail");
     return -1;
   }
   VLIBCStrTrim(szSerial, nullptr, nullptr);

@@ -15,8 +15,6 @@ constexpr const char* kFunc = "SmartDataRead";
 constexpr int kAttributes = 30;
 constexpr int kAttributeSize = 12;
 
-#define FUNC_LOG(fmt, ...) vxm::log::Syslog(LOG_ERR, "%s(%d) " fmt, kFunc, __LINE__, ##__VA_ARGS__)
-
 // The raw value of the first entry with this id, or -1.
 int AttributeRaw(const char* values, int id) {
   if (!values) return -1;
@@ -65,17 +63,17 @@ int VORNSmartValuesRead(const char* szDiskPath, int fd, char* pValues) {
 
 int SmartDataRead(const char* szDevPath, char* pValues, char* pThresholds) {
   if (!szDevPath || !pValues) {
-    FUNC_LOG("Bad parameter");
+    SMART_FUNC_LOG(kFunc, "Bad parameter");
     return -1;
   }
   vxm::UniqueFd fd(vxm::sys::open(szDevPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd) {
-    FUNC_LOG("open device %s fail", szDevPath);
+    SMART_FUNC_LOG(kFunc, "open device %s fail", szDevPath);
     return -1;
   }
   if (VORNSmartValuesRead(szDevPath, fd.get(), pValues) != 0 &&
       VORNSmartValuesRead(szDevPath, fd.get(), pValues) != 0) {
-    FUNC_LOG("read value %s fail", szDevPath);
+    SMART_FUNC_LOG(kFunc, "read value %s fail", szDevPath);
     return -1;
   }
   if (pThresholds) {
@@ -83,7 +81,7 @@ int SmartDataRead(const char* szDevPath, char* pValues, char* pThresholds) {
     if (send == sas_command_interface ||
         send(fd.get(), VORN_SMART_READ_THRESHOLDS, pThresholds) != 0 ||
         VORNSmartChecksum(reinterpret_cast<unsigned char*>(pThresholds)) != 0) {
-      FUNC_LOG("read threshhold %s fail", szDevPath);
+      SMART_FUNC_LOG(kFunc, "read threshhold %s fail", szDevPath);
       return -1;
     }
   }

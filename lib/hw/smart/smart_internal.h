@@ -7,6 +7,10 @@
 
 #include "hw/disk/disk_internal.h"
 
+// "%s(%d) " with the reader's function name and the line.
+#define SMART_FUNC_LOG(func, fmt, ...) \
+  vxm::log::Syslog(LOG_ERR, "%s(%d) " fmt, (func), __LINE__, ##__VA_ARGS__)
+
 namespace vxm::hw {
 
 // Whether a finished SG_IO request succeeded on the device: good status,
