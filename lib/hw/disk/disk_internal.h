@@ -30,9 +30,6 @@ int PhysicalGlob(const std::string& pattern, std::vector<std::string>* matches);
 std::string DevScanName(const char* path);
 // The text after the last '/'.
 std::string LastComponent(std::string_view path);
-// First line of a file without its line end, read as fgets reads it into
-// a buffer of `bufSize` bytes.
-bool ReadFirstLine(const char* path, size_t bufSize, std::string* line);
 // Calls visit(part) for each non-empty run of `text` between separators,
 // in order, until visit answers false; false when it did.
 template <typename Visit>

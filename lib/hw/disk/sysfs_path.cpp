@@ -56,18 +56,6 @@ std::string LastComponent(std::string_view path) {
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-bool ReadFirstLine(const char* path, size_t bufSize, std::string* line) {
-  vxm::UniqueFile f(vxm::sys::fopen(path, "re"));
-  if (!f) return false;
-  std::string buf(bufSize, '\0');
-  if (!std::fgets(buf.data(), static_cast<int>(buf.size()), f.get())) return false;
-  buf.resize(std::strlen(buf.c_str()));
-  size_t nl = buf.find('\n');
-  if (nl != std::string::npos) buf.resize(nl);
-  *line = buf;
-  return true;
-}
-
 bool ListHasWord(std::string_view list, std::string_view word) {
   return !ForEachPart(list, ' ', [&](std::string_view item) { return item != word; });
 }
