@@ -49,7 +49,7 @@ void ListEnabled(const Package (&packages)[N], vlibc::SzList& items) {
     const std::string item =
         Cut(std::string("<li style=\"list-style-position: inside;\">") + p.name + "</li>", 1023);
     if (VLIBCSzListPush(items.addr(), item.c_str()) < 0)
-      UPDT_LOG(kSrc, "Failed to append %s to list", item.c_str());
+      UPDT_LOG(kSrc, "Failed to append %s to list", p.name);
   }
 }
 
