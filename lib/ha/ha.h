@@ -1,12 +1,14 @@
 // The cluster client library: whether the cluster package runs here and in
 // what state the two-node cluster is, its configuration file, node status,
-// the cluster manager's tools, resource locks, the priority boost of the
-// storage pages and the cluster's serial number.
+// the cluster manager's tools and the long-running operations on whole
+// nodes, resource locks, the priority boost of the storage pages and the
+// cluster's serial number.
 #pragma once
 
 #include <climits>
 #include <cstddef>
 #include <cstdio>
+#include <set>
 #include <string>
 
 #include "vlibc/szhash.h"
@@ -372,6 +374,28 @@ int HACrmUnmanageIP(void);
 int HACrmIsIPUnmanaged(void);
 int HAOcfIPaddr2Run(int stop);
 int HACrmRestartIP(void);
+
+// ---- Node operations -----------------------------------------------------
+// They block for as long as the cluster takes (up to about 80 minutes);
+// every wait goes through vxm::clock.
+
+#define HA_STANDBY_FAILED_MARKER "/var/lib/ha/ha_standby_failed"
+
+// Always 1: the node is online, cannot be named, or did not come back.
+int HACrmNodeOnline(int nodeType);
+// 1 when the node's resources have left it, else 0 (a time-out leaves
+// HA_STANDBY_FAILED_MARKER "-<host>" behind).
+int HACrmStandby(int nodeType);
+int HACrmCleanState(void);
+// 1 when the cluster's resources run on this node, else 0.
+int HACrmWaitActive(void);
+// Adds the member nodes' host names to `nodes` and answers their number;
+// -1 (nothing added) when crm_node cannot be read to its successful end.
+int HACrmNodeListGet(std::set<std::string>* nodes);
+// Tells the remote node to leave, waits for it and removes its traces;
+// 0, or -1 when it cannot be named or the message cannot be built. Its
+// rule constraints are removed in every case.
+int HAUnbindRemote(const char* reason);
 
 // ---- Serial number -------------------------------------------------------
 

@@ -1,6 +1,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,6 +13,8 @@
 #include "platform/sys.h"
 #include "vlibc/errstate.h"
 #include "vlibc/file.h"
+#include "vlibc/str.h"
+#include "vlibc/szlist.h"
 
 namespace {
 
@@ -346,5 +350,287 @@ int HACrmRestartIP(void) {
   }
   if (vxm::sys::unlink(HA_SKIP_HOSTNAME_FLAG) != 0)
     HA_WARN("Failed to remove flag [%s]", HA_SKIP_HOSTNAME_FLAG);
+  return result;
+}
+
+// ---- Node operations -----------------------------------------------------
+
+namespace {
+
+constexpr int kStandbyChecks = 1202;
+constexpr int kActiveChecks = 162;
+constexpr int kActiveEndChecks = 12;
+constexpr int kOnlineTries = 4;
+constexpr int kUnbindChecks = 302;
+constexpr int kUnbindNoticeEvery = 30;
+constexpr int kRemoveAttempts = 12;
+constexpr char kNodeIdFirst[] = "16907945";   // 169.254.1.1
+constexpr char kNodeIdSecond[] = "33685161";  // 169.254.1.2
+
+// Inside the loops only the state read afterwards counts, not the exit.
+void Run(const Argv& argv, VLIBCForkFlags flags = VLIBC_FORK_NULL_STDIO) {
+  (void)vlibc::RunCommand(argv, flags);
+}
+
+void CrmOnline(const char* host) { Run({HA_CRM, "node", "online", host}, VLIBC_FORK_TOOL); }
+
+void CrmClearState(const char* host) {
+  Run({HA_CRM, "-F", "node", "clearstate", host}, VLIBC_FORK_TOOL);
+}
+
+bool RunsOnAll(const char* host, std::initializer_list<const char*> resources) {
+  for (const char* r : resources)
+    if (HACrmResourceLocate(host, r) != 1) return false;
+  return true;
+}
+
+bool RunsOnAny(const char* host, std::initializer_list<const char*> resources) {
+  for (const char* r : resources)
+    if (HACrmResourceLocate(host, r) == 1) return true;
+  return false;
+}
+
+// 1 listed, 0 not listed, -1 when the list could not be read (logged).
+int IsMember(const char* host) {
+  std::set<std::string> nodes;
+  if (HACrmNodeListGet(&nodes) < 0) {
+    HA_ERR("Failed to get all locations");
+    return -1;
+  }
+  return nodes.count(host) ? 1 : 0;
+}
+
+// Looks once a second while `there(check)` holds, at most 302 times;
+// false when the looks ran out.
+bool WhileRemote(const std::function<bool(int)>& there) {
+  for (int check = 0; check < kUnbindChecks; ++check) {
+    if (!there(check)) return true;
+    if (check + 1 < kUnbindChecks) vxm::clock::SleepSeconds(1);
+  }
+  return false;
+}
+
+void WaitRemoteOffline(const char* host) {
+  if (!WhileRemote([host](int check) {
+        const int state = HANodeStateGet(HA_NODE_REMOTE);
+        if (check % kUnbindNoticeEvery == 0)
+          HA_NOTICE("waiting remote offline:%s:%d....", host, state);
+        return state == HA_STATUS_ONLINE || state == HA_STATUS_WARNING_ONLINE;
+      }))
+    HA_ERR("Timed out on waiting remote offline: %s", host);
+}
+
+void WaitRemoteLost(const char* host) {
+  if (!WhileRemote([host](int check) {
+        if (check % kUnbindNoticeEvery == 0) HA_NOTICE("waiting remote lost:%s...", host);
+        return IsMember(host) == 1;
+      }))
+    HA_ERR("Timed out on waiting remote lost: %s", host);
+}
+
+void RemoveRemoteOnce(const char* host, const char* nodeId) {
+  Run({HA_CRM, "-F", "node", "fence", host});
+  Run({HA_CRM, "-F", "node", "clearstate", host});
+  Run({HA_CRM, "node", "delete", host});
+  Run({HA_CRM_NODE, "-R", nodeId, "--force"});
+  char text[kTextMax];
+  if (HASnprintf(text, sizeof text, "<node uname=\"%s\"/>", host) >= 0)
+    Run({HA_CIBADMIN, "--delete", "--obj_type", "nodes", "--crm_xml", text});
+  if (HASnprintf(text, sizeof text, "<node_state uname=\"%s\"/>", host) >= 0)
+    Run({HA_CIBADMIN, "--delete", "--obj_type", "status", "--crm_xml", text});
+  if (HASnprintf(text, sizeof text, "runtime.totem.pg.mrp.srp.members.%s", host) >= 0)
+    Run({HA_COROSYNC_OBJCTL, "-d", text});
+}
+
+// A list that cannot be read proves nothing, so only two lists in a row
+// without the host end the removal.
+void RemoveRemote(const char* host, const char* nodeId) {
+  for (int attempt = 1;; ++attempt) {
+    RemoveRemoteOnce(host, nodeId);
+    if (IsMember(host) == 0) {
+      vxm::clock::SleepSeconds(30);
+      if (IsMember(host) == 0) return;
+    }
+    if (attempt == kRemoveAttempts) {
+      HA_ERR("Timed out on waiting remote info deleted: %s", host);
+      return;
+    }
+    vxm::clock::SleepSeconds(30);
+  }
+}
+
+int Unbind(const char* reason) {
+  char host[HA_HOSTNAME_SIZE] = "";
+  if (HAConfGet(HA_CONF_REMOTE_HOST, 0, host, sizeof host) != 0) {
+    HA_ERR("Failed to get remote hostname");
+    return -1;
+  }
+  if (!host[0]) {
+    HA_WARN("No remote already");
+    return -1;
+  }
+  if (!HACrmNameIsSafe(host)) {
+    HA_ERR("Failed to get remote hostname");
+    return -1;
+  }
+  char message[kTextMax];
+  if (!reason || HASnprintf(message, sizeof message, "UNBIND  %s", reason) < 0) {
+    HA_ERR("Failed to prepare ais msg [%s]", reason ? reason : "");
+    return -1;
+  }
+  char heartbeat[20] = "";
+  if (HAConfGet(HA_CONF_REMOTE_DRBD_IP, 0, heartbeat, sizeof heartbeat) != 0) {
+    HA_ERR("Failed to get remote heartbeat ip");
+    return -1;
+  }
+  const char* nodeId = std::strcmp(heartbeat, "169.254.1.1") == 0 ? kNodeIdFirst : kNodeIdSecond;
+  Run({HA_CRM_NODE, "--node", host, "--mesg", message});
+  WaitRemoteOffline(host);
+  WaitRemoteLost(host);
+  RemoveRemote(host, nodeId);
+  return 0;
+}
+
+}  // namespace
+
+int HACrmNodeOnline(int nodeType) {
+  char host[HA_HOSTNAME_SIZE];
+  if (!HostOf(nodeType, host)) return 1;
+  int state = HANodeStateGet(nodeType);
+  if (state < HA_STATUS_WARNING_ONLINE) {
+    HA_DEBUG("Remote node is online");
+    return 1;
+  }
+  CrmClearState(host);
+  CrmOnline(host);
+  int tries = 0;
+  for (;;) {
+    state = HANodeStateGet(nodeType);
+    if (state == HA_STATUS_ONLINE) {
+      // Online must hold for a while: a node can drop right back.
+      vxm::clock::SleepSeconds(10);
+      state = HANodeStateGet(nodeType);
+      if (state == HA_STATUS_ONLINE) return 1;
+      HA_NOTICE("node online retry: %d", tries);
+      if (tries == kOnlineTries - 1) {
+        CrmOnline(host);
+        tries = kOnlineTries;
+        vxm::clock::SleepSeconds(10);
+        CrmOnline(host);
+        continue;
+      }
+    } else if (state < HA_STATUS_ONLINE) {
+      return 1;
+    }
+    if (tries == kOnlineTries) {
+      HA_ERR("node online timeout: %d", state);
+      return 1;
+    }
+    ++tries;
+    vxm::clock::SleepSeconds(10);
+    CrmOnline(host);
+  }
+}
+
+int HACrmStandby(int nodeType) {
+  char host[HA_HOSTNAME_SIZE];
+  if (!HostOf(nodeType, host)) return 0;
+  HA_DEBUG("%s %d", "HACrmStandby", nodeType);
+  const Argv standby = {HA_CRM, "node", "standby", host};
+  Run(standby, VLIBC_FORK_TOOL);
+  for (int check = 1;; ++check) {
+    if (!RunsOnAny(host, {"DUMMY_START", "CHECKPOINT_LAST", "CONF_SYNC", "DRBD", "INFO_SET"})) {
+      if (HACrmNodeHasFailedOp(HA_NODE_LOCAL) == 1) {
+        HA_ERR("Local has failed CRM operation");
+        return 0;
+      }
+      return 1;
+    }
+    if (check == kStandbyChecks) {
+      // The host passed the name check: the marker stays in its folder.
+      char marker[kTextMax];
+      if (HASnprintf(marker, sizeof marker, "%s-%s", HA_STANDBY_FAILED_MARKER, host) >= 0)
+        (void)VLIBCFileTouch(marker);
+      HA_ERR("crm standby timeout (host: %s)", host);
+      CrmClearState(host);
+      return 0;
+    }
+    Run(standby, VLIBC_FORK_TOOL);
+    vxm::clock::SleepSeconds(1);
+  }
+}
+
+int HACrmCleanState(void) {
+  CrmLock lock("Failed to lock for clean state", nullptr);
+  for (const char* id : {"cli-standby-DUMMY_START", "cli-prefer-DUMMY_START"})
+    RunUntil(id, HACibHasLocation, 0, {HA_CRM, "configure", "delete", id});
+  for (const char* r : {"INFO_SET", "CONF_SYNC", "CHECKPOINT_LAST", "DRBD"})
+    RunUntil(r, HACibHasTargetRole, 0,
+             {HA_CRM_RESOURCE, "--resource", r, "--delete-parameter", "target-role", "--meta"});
+  RunUntil("DRBD", HACibIsManaged, 1,
+           {HA_CRM_RESOURCE, "--resource", "DRBD", "--delete-parameter", "is-managed", "--meta"});
+  return 0;
+}
+
+int HACrmWaitActive(void) {
+  char host[HA_HOSTNAME_SIZE] = "";
+  if (HAConfGet(HA_CONF_LOCAL_HOST, 0, host, sizeof host) != 0 || !HACrmNameIsSafe(host)) {
+    HA_ERR("Failed to get local hostname");
+    return 0;
+  }
+  for (int check = 1;; ++check) {
+    if (HACrmResourceIsRunning("DUMMY_END")) break;
+    if (HACrmNodeHasFailedOp(HA_NODE_LOCAL) == 1) {
+      HA_ERR("Local has failed operation");
+      return 0;
+    }
+    if (check == kActiveChecks) {
+      HA_ERR("Timed out on checking %s", "DUMMY_END");
+      break;
+    }
+    vxm::clock::SleepSeconds(30);
+  }
+  if (HACrmResourceLocate(host, "DUMMY_END") == 1) return 1;
+  for (int check = 1;; ++check) {
+    if (RunsOnAll(host, {"CONF_SYNC", "INFO_SET", "CHECKPOINT_LAST", "DRBD"})) return 1;
+    if (HACrmNodeHasFailedOp(HA_NODE_LOCAL) == 1) {
+      HA_ERR("Local has failed operation");
+      return 0;
+    }
+    if (check == kActiveEndChecks) {
+      HA_ERR("Timed out on checking all end, try to online again");
+      HACrmNodeOnline(HA_NODE_LOCAL);
+      return 0;
+    }
+    vxm::clock::SleepSeconds(30);
+  }
+}
+
+int HACrmNodeListGet(std::set<std::string>* nodes) {
+  if (!nodes) {
+    HA_ERR_EINVAL();
+    return -1;
+  }
+  std::set<std::string> found;
+  vlibc::CommandReader reader({HA_CRM_NODE, "--list"});
+  std::string line;
+  while (reader.ReadLine(&line)) {
+    vlibc::SzList fields;
+    if (VLIBCStrTok(line.c_str(), " \t\r\n", fields.addr()) != 3) continue;
+    const char* name = fields[1];
+    const char* state = fields[2];
+    if (!name || !*name || !state || !*state || std::strcmp(state, "lost") == 0) continue;
+    found.insert(name);
+  }
+  const bool readError = reader.stream() && std::ferror(reader.stream());
+  if (readError || !reader.Finish().ok()) return -1;
+  nodes->insert(found.begin(), found.end());
+  return static_cast<int>(found.size());
+}
+
+int HAUnbindRemote(const char* reason) {
+  HA_WARN("HAUnbindRemote");
+  const int result = Unbind(reason);
+  (void)HACrmConstraintsRemove(HA_NODE_REMOTE);
   return result;
 }

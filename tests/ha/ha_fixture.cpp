@@ -60,13 +60,31 @@ id=$(printf '%s' "$last" | sed -n "s/.*@id='\([^']*\)'.*/\1/p")
 exit 105)SH"});
 }
 
+// The shell function that every scripted stub answers through: `answer
+// kind code` counts the call and plays the kind's n-th answer (files
+// kind.<n>, kind.<n>.rc, kind.<n>.status) or its standing one (kind,
+// kind.rc, kind.status); without either it exits with `code`.
+constexpr char kAnswerFn[] = R"SH(dir=${0%/*}
+root="$dir/../../../../../.."
+# Shell builtins only: the waits run a stub a thousand times.
+answer() {
+  n=0
+  [ -f "$dir/$1.count" ] && read n < "$dir/$1.count"
+  n=$((n + 1))
+  echo "$n" > "$dir/$1.count"
+  f="$dir/$1.$n"
+  [ -f "$f.rc" ] || f="$dir/$1"
+  [ -s "$f" ] && cat "$f"
+  [ -f "$f.status" ] && cp "$f.status" "$root/tmp/ha/ha_node_status"
+  rc=$2
+  [ -f "$f.rc" ] && read rc < "$f.rc"
+  exit "$rc"
+}
+)SH";
+
 void HaRoot::StubCrmResource() const {
-  StubTool(std::string(kBin) + "crm_resource", Stub{"", 0, R"SH(dir=$(dirname "$0")
-if [ "$3" = "--locate" ]; then
-  [ -f "$dir/locate.$2" ] && cat "$dir/locate.$2"
-  [ -f "$dir/locate.$2.rc" ] && exit $(cat "$dir/locate.$2.rc")
-  exit 234
-fi
+  StubTool(std::string(kBin) + "crm_resource", Stub{"", 0, std::string(kAnswerFn) + R"SH(
+[ "$3" = "--locate" ] && answer "locate.$2" 234
 last=""
 for a in "$@"; do last="$a"; done
 if [ "$3" = "--set-parameter" ]; then
@@ -76,8 +94,40 @@ exit 0)SH"});
 }
 
 void HaRoot::Locate(const std::string& resource, const std::string& lines, int rc) const {
-  Write(std::string(kBin) + "locate." + resource, lines);
-  Write(std::string(kBin) + "locate." + resource + ".rc", std::to_string(rc) + "\n");
+  Answers("locate." + resource, {{lines, rc, std::nullopt}});
+}
+
+void HaRoot::StubCrm() const {
+  StubTool(std::string(kBin) + "crm", Stub{"", 0, std::string(kAnswerFn) + R"SH(
+[ "$1" = "-F" ] && shift
+[ "$1" = "node" ] && answer "crm.$2" 0
+answer "crm.$1" 0)SH"});
+}
+
+void HaRoot::StubCrmNode() const {
+  StubTool(std::string(kBin) + "crm_node", Stub{"", 0, std::string(kAnswerFn) + R"SH(
+case "$1" in
+  --list) answer list 0;;
+  --node) answer mesg 0;;
+  -R) answer remove 0;;
+esac
+exit 0)SH"});
+}
+
+void HaRoot::Answers(const std::string& kind, const std::vector<Answer>& answers) const {
+  const std::string base = std::string(kBin) + kind;
+  Remove(base + ".count");
+  for (size_t i = 0; i < answers.size(); ++i) {
+    const bool standing = i + 1 == answers.size();
+    const std::string f = standing ? base : base + "." + std::to_string(i + 1);
+    const Answer& a = answers[i];
+    Write(f, a.out);
+    Write(f + ".rc", std::to_string(a.rc) + "\n");
+    if (a.status)
+      Write(f + ".status", *a.status);
+    else
+      Remove(f + ".status");
+  }
 }
 
 void HaRoot::StubAgent(int stopRc, int startRc) const {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,11 +38,28 @@ class HaRoot : public TestRoot {
   // answers 0 while ip.unmanaged exists. Any query exits with the code in
   // cib.rc when that file exists.
   void StubCib() const;
-  // crm_resource: --locate prints locate.<resource> and exits with the
-  // code in locate.<resource>.rc (234 when there is none); --set-parameter
-  // is-managed creates or removes ip.unmanaged beside cibadmin.
+  // crm_resource: --locate answers as the calls of kind locate.<resource>
+  // (exit 234 when nothing is set); --set-parameter is-managed creates or
+  // removes ip.unmanaged beside cibadmin.
   void StubCrmResource() const;
   void Locate(const std::string& resource, const std::string& lines, int rc = 0) const;
+  // crm answers as kind crm.<word> ("node online nodeA" and "-F node
+  // online nodeA" are crm.online, "configure delete x" crm.configure);
+  // crm_node as list (--list), mesg (--node) or remove (-R); any kind
+  // without answers prints nothing and exits with 0.
+  void StubCrm() const;
+  void StubCrmNode() const;
+
+  // What one call of a scripted stub does: print `out`, exit with `rc`,
+  // and first replace the node status file with `status` when it is set.
+  struct Answer {
+    std::string out;
+    int rc = 0;
+    std::optional<std::string> status;
+  };
+  // The n-th call of a kind gets answers[n-1]; once they run out, the last
+  // one stands. The stubs count the calls in files beside themselves.
+  void Answers(const std::string& kind, const std::vector<Answer>& answers) const;
   // The IPaddr2 agent exits with the code in agent.<word>.rc, else 0.
   void StubAgent(int stopRc = 0, int startRc = 0) const;
 
