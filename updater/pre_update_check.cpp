@@ -2,7 +2,6 @@
 // strings file, the verdict file and the text templates.
 #include "updater/pre_update_check.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
