@@ -28,30 +28,32 @@ constexpr int kInsufficient = 16;
 constexpr int kUniqueDiffers = 12;
 constexpr int kNoRootMount = 5;
 
-void LogVolumeCount(int listed, int external) {
-  UPDT_LOG(kSrc, "[%s] Find [%d] internal volume, external volume count= [%d]", kFunc, listed,
+void LogVolumeCount(const char* name, int listed, int external) {
+  UPDT_LOG(kSrc, "[%s] Find [%d] internal volume, external volume count= [%d]", name, listed,
            external);
 }
 
-int Insufficient(int listed, int external) {
-  LogVolumeCount(listed, external);
-  UPDT_LOG(kSrc, "%s, err=%d", kFunc, -1);
+int Insufficient(const char* name, int listed, int external) {
+  LogVolumeCount(name, listed, external);
+  UPDT_LOG(kSrc, "%s, err=%d", name, -1);
   return kInsufficient;
 }
 
+}  // namespace
+
 // An internal volume must have more than twice the packages' extract size
 // free; without internal volumes the check passes.
-int PackageRoom(const UPDTPatchVersion& patch) {
+int UPDTPackageRoom(const UPDTPatchVersion& patch, const char* name, bool message) {
   const int64_t pkg = patch.packageextractsize;
   int64_t need = 0;
   // From the patch: a need beyond 64 bits is more than any volume has.
   const bool overflow = __builtin_mul_overflow(pkg, int64_t{2}, &need);
   vlibc::SzList list(1024);
-  if (!list) return Insufficient(0, 0);
+  if (!list) return Insufficient(name, 0, 0);
   VORNFSPathFilter filter{"/volume", VORN_FS_PATH_RW};
   if (VORNFSPathEnum(&filter, list.addr()) < 0) {
     UPDT_LOG(kSrc, "Failed to enumerate file system path, errno=%d \n", VLIBCErrGet());
-    return Insufficient(0, 0);
+    return Insufficient(name, 0, 0);
   }
   const int listed = list.count();
   int external = 0;
@@ -67,22 +69,26 @@ int PackageRoom(const UPDTPatchVersion& patch) {
     room = !overflow && (need < 0 || availKB > static_cast<uint64_t>(need));
   }
   if (room || listed == external) {
-    if (room && listed != external) LogVolumeCount(listed, external);
-    UPDT_LOG(kSrc, "%s, err=%d", kFunc, 0);
+    if (room && listed != external) LogVolumeCount(name, listed, external);
+    UPDT_LOG(kSrc, "%s, err=%d", name, 0);
     return 0;
   }
-  // need / 1024 + 1 MB with need = 2 * pkg; pkg / 512 is the same and
-  // cannot overflow.
-  char msg[256];
-  std::snprintf(msg, sizeof msg,
-                "Insufficient capacity for update. Please make sure the volume has at least "
-                "%.2f MB available.",
-                static_cast<double>(pkg / 512 + 1));
-  LogVolumeCount(listed, external);
-  UPDTSetExtraMsg(kSrc, msg);
-  UPDT_LOG(kSrc, "%s, err=%d", kFunc, -1);
+  LogVolumeCount(name, listed, external);
+  if (message) {
+    // need / 1024 + 1 MB with need = 2 * pkg; pkg / 512 is the same and
+    // cannot overflow.
+    char msg[256];
+    std::snprintf(msg, sizeof msg,
+                  "Insufficient capacity for update. Please make sure the volume has at least "
+                  "%.2f MB available.",
+                  static_cast<double>(pkg / 512 + 1));
+    UPDTSetExtraMsg(kSrc, msg);
+  }
+  UPDT_LOG(kSrc, "%s, err=%d", name, -1);
   return kInsufficient;
 }
+
+namespace {
 
 // The system on the system partition, for the installation environment.
 int OnDiskVersion(int flag, const UPDTPatchVersion& patch) {
@@ -116,7 +122,7 @@ int Analyse(int flag, UPDTPatchVersion* patch) {
     return kUniqueDiffers;
   }
   if (sys.buildnumber <= kBuildWithPackageRoom) {
-    int r = PackageRoom(*patch);
+    int r = UPDTPackageRoom(*patch, kFunc, true);
     if (r != 0) return r;
   }
   return flag ? OnDiskVersion(flag, *patch) : 0;

@@ -562,3 +562,63 @@ int VORNEBoxHostInfoAttach(VORNEBoxHostInfo* pUnit, VORNEBoxHandle* pHandle);
 // the buffer, or -1.
 int VORNEBoxHostNameGet(const char* szDisk, char* szName, int cbName, VORNEBoxHostInfo* pList);
 int VORNEBoxHostInfoDeepSleepSupportGet(VORNEBoxHostInfo* pInfo, char* szBuf, int cbBuf);
+
+// ---- Disk compatibility database -------------------------------------------
+
+// Levels of VORNDiskCompatibilityGet.
+enum {
+  VORN_DISK_COMPAT_NO_ANSWER = 0,
+  VORN_DISK_COMPAT_SUPPORT = 1,
+  VORN_DISK_COMPAT_UNVERIFIED = 2,
+  VORN_DISK_COMPAT_NOT_SUPPORT = 3,
+  VORN_DISK_COMPAT_CHECK_OFF = 4,
+  VORN_DISK_COMPAT_NOT_SUPPORT_OWN = 5,
+};
+
+struct json_object;
+
+// The level of a disk for a build; force 1 checks even where the platform
+// has compatibility checks off.
+int VORNDiskCompatibilityGet(const char* szDiskName, int build, int nano, int force);
+int VORNDiskCompatibilityGetCurrent(const char* szDiskName, int force);
+int VORNDiskCompatibilityDbPathGet(const char* szDiskName, char* szPath, int cbPath);
+int VORNDiskCompatibilityTimelineGet(struct json_object* pTimeline, const char* szVersion,
+                                     int* pLevel);
+int VORNDiskCompatibilityVersionGet(int* pBuild, int* pNano);
+int VORNJsonStringGet(struct json_object* pObj, const char* szKey, char* szBuf, int cbBuf);
+int VORNJsonArrayGet(struct json_object* pObj, const char* szKey, struct json_object** ppArray);
+
+// ---- Drive bundles and the drive attribute database ------------------------
+
+// Kinds of the attribute descriptions.
+enum {
+  VORN_BUNDLE_ATTR_POWER_ON_HOUR = 0,
+  VORN_BUNDLE_ATTR_AVG_ERASE_COUNT = 1,
+  VORN_BUNDLE_ATTR_LATER_BAD_BLOCK_COUNT = 2,
+};
+
+typedef struct _tag_VORNDriveBundleSmartAttr {
+  int32_t kind;
+  int32_t id;
+  int32_t shift;
+  uint64_t mask;
+  struct _tag_VORNDriveBundleSmartAttr* pNext;
+} VORNDriveBundleSmartAttr;
+
+typedef struct _tag_VORNDriveBundleModelConf {
+  int32_t bundleReserve1;
+  int32_t badBlockCntThr;
+  VORNDriveBundleSmartAttr* pAttrs;
+} VORNDriveBundleModelConf;
+
+// Kinds of VORNDriveBundleDiskEnum.
+enum { VORN_BUNDLE_SSD = 1, VORN_BUNDLE_DRIVE = 3 };
+
+int VORNDriveBundleDiskEnum(VORNDiskInfoList** ppList, int kind);
+int VORNDriveBundleDiskEnumType1(VORNDiskInfoList** ppList);
+int VORNDriveBundleDiskEnumType3(VORNDiskInfoList** ppList);
+int VORNDiskIsBundleSsd(const char* szDevPath);
+int VORNSsdBundleIsBundleSsd(const char* szDevPath);
+int VORNDriveBundleModelConfGet(const char* szDevPath, VORNDriveBundleModelConf** ppConf);
+void VORNDriveBundleModelConfFree(VORNDriveBundleModelConf** ppConf);
+struct json_object* VORNDriveAttributeDbModelGet(const char* szDevPath);
