@@ -13,7 +13,7 @@
 namespace updt::boot {
 
 std::string MSysBackupCopy(const std::string& partition) {
-  return Join(Join(gszPatchDir, kFlashBackupFolder), "mtd_" + partition);
+  return Join(vxm::boot::PatchPath(vxm::boot::kBackupFolder), "mtd_" + partition);
 }
 
 int MSysWritePartition(const std::string& image, int index, const char* part, const char* operation,
