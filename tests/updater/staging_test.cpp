@@ -39,12 +39,7 @@ struct Staging {
     for (const char* t : {"/bin/mv", "/bin/rm", "/bin/mkdir", "/usr/bin/xz"}) root.LinkTool(t);
     vxm::test::StubCksum(root);
     root.AddStatfs("/volume1", "btrfs", 1024, freeKB * 2, freeKB, freeKB);
-    root.Write(std::string(kPatch) + "/hda1", kSystemText);
-    auto r = vxm::test::RunCommand(
-        {"/usr/bin/xz", "-z", "-f", root.Host(std::string(kPatch) + "/hda1")});
-    if (r.rc != 0) ADD_FAILURE() << "xz: " << r.err;
-    std::rename(root.Host(std::string(kPatch) + "/hda1.xz").c_str(),
-                root.Host(std::string(kPatch) + "/hda1.tgz").c_str());
+    updt_test::WriteSystemArchive(root, kPatch, kSystemText);
   }
   ~Staging() { UPDTResetSettings(); }
   bool Has(const std::string& name) const { return root.Exists("/volume1/" + name); }
