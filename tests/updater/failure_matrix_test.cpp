@@ -67,12 +67,23 @@ TEST(FailureMatrix, EveryReachableCode) {
        [](const TestRoot& r) {
          updt_test::StubSfdisk(r, {{1, {2048, 844479}}, {3, {100, 1}}});
        }},
+      {"installed build needs an intermediate release", 20, 'A', "orgVXMVersion=",
+       [](const TestRoot& r) {
+         updt_test::SetKey(r, "/etc.defaults/VERSION", "buildnumber", "7000");
+       }},
       {"damaged VERSION", 9, 'A', "fail to analyze, error = 9",
        [](const TestRoot& r) { r.Write(InPatch("VERSION"), "majorversion=\"7\"\n\xff\xfe\n"); }},
       {"FIS directory unreadable", 18, 'P', "fail to get partition info",
        [](const TestRoot& r) { r.Remove("/dev/mtd5"); }},
       {"kernel larger than the flash", 19, 'P', "fail to initialize patch info",
        [](const TestRoot& r) { r.Write(InPatch("zImage"), std::string(0x200000, 'K')); }},
+      // What a run that lost power in the middle of a resize leaves.
+      {"kernel entry grown over the ramdisk", 19, 'P', "overlap in the FIS directory",
+       [](const TestRoot& r) {
+         auto records = updt_test::FlashRecords();
+         records[1].size += 0x20000;
+         vxm::test::MakeFlash(r, "/dev/mtd5", 0x10000, 0x10000, vxm::test::FisDirectory(records));
+       }},
       {"flash backup copy failing", 15, 'P', "fail to backup old patch info",
        [](const TestRoot& r) { r.StubTool("/bin/dd", 1); }},
       {"flash writes failing", 20, 'P', "fail to patch new binaries!!",

@@ -71,7 +71,12 @@ std::string InPatch(const std::string& name) { return std::string(kPatchDir) + "
 
 }  // namespace
 
-FullMachine::FullMachine(BootLayout layout) : layout_(layout) {
+std::vector<vxm::test::FisRecord> FlashRecords() {
+  return vxm::test::TemplateRecords(kErase, {2, 3, 8, 1, 1, 1},
+                                    {0x18000, 0x28000, 0x40000, 0x100, 0x1000, 0x600});
+}
+
+FullMachine::FullMachine(BootLayout layout, size_t kernelSize) : layout_(layout) {
   MakeMachine(root_, {true, false, false});
   StubSfdisk(root_, {{1, {2048, 4980480}}, {3, {100, 1}}});
   for (const char* t : {"/bin/mv", "/bin/mkdir", "/bin/dd", "/usr/bin/xz"}) root_.LinkTool(t);
@@ -89,12 +94,10 @@ FullMachine::FullMachine(BootLayout layout) : layout_(layout) {
   root_.Write("/volume1/share/keep.txt", "the user's own file");
 
   if (layout == BootLayout::kRawFlash) {
-    kernel_ = std::string(0x60123, 'K');
+    kernel_ = std::string(kernelSize, 'K');
     root_.Write(InPatch("zImage"), kernel_);
     vxm::test::WriteChecksumList(root_, kPatchDir, {"VERSION", "zImage"});
-    auto records = vxm::test::TemplateRecords(kErase, {2, 8, 8, 1, 1, 1},
-                                              {0x18000, 0x50000, 0x40000, 0x100, 0x1000, 0x600});
-    vxm::test::MakeTemplateFlash(root_, kErase, records);
+    vxm::test::MakeTemplateFlash(root_, kErase, FlashRecords());
     return;
   }
   kernel_ = "new zImage";

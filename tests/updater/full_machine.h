@@ -9,11 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "support/flash.h"
 #include "support/root.h"
 
 namespace updt_test {
 
 enum class BootLayout { kRawFlash, kBootPartition };
+
+// The raw flash's FIS records: the template's partitions in 64 KiB erase
+// blocks, the ramdisk's with room to give.
+std::vector<vxm::test::FisRecord> FlashRecords();
 
 // Every entry below a folder: relative path -> bytes ("<dir>" for a folder,
 // "-> target" for a symbolic link).
@@ -28,7 +33,9 @@ struct MachineState {
 
 class FullMachine {
  public:
-  explicit FullMachine(BootLayout layout = BootLayout::kRawFlash);
+  // kernelSize: the raw flash's new kernel (its partition holds 0x30000
+  // bytes; a larger one takes erase blocks from the ramdisk's).
+  explicit FullMachine(BootLayout layout = BootLayout::kRawFlash, size_t kernelSize = 0x20123);
   ~FullMachine();
   FullMachine(const FullMachine&) = delete;
   FullMachine& operator=(const FullMachine&) = delete;

@@ -111,11 +111,21 @@ std::string Incomplete(const FullMachine& m) {
   if (!root.Exists("/volume1/VornUpgradePackages/a.spk")) why += "no packages; ";
   if (root.Read("/dev/mtd1").substr(0, m.Kernel().size()) != m.Kernel()) why += "old kernel; ";
   const std::string dir = root.Read("/dev/mtd5");
+  uint32_t end = 0;
   for (int i = 0; i < 6; ++i) {
     const std::string dev = vxm::test::TemplateDevice(static_cast<size_t>(i));
     if (std::stoul(vxm::test::FlashKey(root, dev, "size"), nullptr, 0) !=
         VORNFISRecordSize(dir.data(), i))
       why += "FIS size of " + dev + "; ";
+    // The template's partitions follow each other in flash order.
+    if (VORNFISRecordAddress(dir.data(), i) < end) why += "FIS entries overlap at " + dev + "; ";
+    end = VORNFISRecordAddress(dir.data(), i) + VORNFISRecordSize(dir.data(), i);
+    // The partitions the patch leaves alone keep their data, moved or not
+    // (the directory holds itself).
+    const uint32_t datalen = VORNFISRecordDataLength(dir.data(), i);
+    if (i != 1 && i != 5 &&
+        root.Read(dev).substr(0, datalen) != std::string(datalen, static_cast<char>('a' + i)))
+      why += "data of " + dev + "; ";
   }
   if (VORNFISRecordDataLength(dir.data(), 1) != m.Kernel().size()) why += "FIS kernel length; ";
   return why;
@@ -176,24 +186,31 @@ TEST(Interruption, KilledAtEachPhaseThenRunAgain) {
   }
 }
 
+// A kernel that fits its partition, and one that takes an erase block from
+// the ramdisk's: the sizes and FIS entries of both partitions change.
 TEST(Interruption, PowerCutAtEachFlashChangeThenRunAgain) {
-  // The changes a whole update makes to the flash.
-  uint64_t changes = 0;
-  {
-    FullMachine m;
-    m.root().Write("/.emu/power", "");
-    ASSERT_EQ(m.Run({"-v", "/volume1"}).rc, 0);
-    changes = std::stoull(m.root().Read("/.emu/power").substr(std::string("changes=").size()));
-  }
-  ASSERT_GT(changes, 3u);
-  for (uint64_t cut = 0; cut < changes; ++cut) {
-    SCOPED_TRACE("power lost after " + std::to_string(cut) + " changes");
-    FullMachine m;
-    m.root().Write("/.emu/power", "cut_after=" + std::to_string(cut) + "\n");
-    vxm::test::UpdaterRun first = m.Run({"-v", "/volume1"});
-    EXPECT_EQ(first.rc, 128 + SIGKILL);
-    m.root().Remove("/.emu/power");
-    EXPECT_EQ(SecondRun(m, {"-v", "/volume1"}), "");
+  for (size_t kernel : {size_t{0x20123}, size_t{0x40123}}) {
+    SCOPED_TRACE("kernel of " + std::to_string(kernel) + " bytes");
+    // The changes a whole update makes to the flash.
+    uint64_t changes = 0;
+    {
+      FullMachine m(updt_test::BootLayout::kRawFlash, kernel);
+      m.root().Write("/.emu/power", "");
+      vxm::test::UpdaterRun run = m.Run({"-v", "/volume1"});
+      ASSERT_EQ(run.rc, 0) << ::testing::PrintToString(m.root().SyslogLines());
+      ASSERT_EQ(Incomplete(m), "");
+      changes = std::stoull(m.root().Read("/.emu/power").substr(std::string("changes=").size()));
+    }
+    ASSERT_GT(changes, 3u);
+    for (uint64_t cut = 0; cut < changes; ++cut) {
+      SCOPED_TRACE("power lost after " + std::to_string(cut) + " changes");
+      FullMachine m(updt_test::BootLayout::kRawFlash, kernel);
+      m.root().Write("/.emu/power", "cut_after=" + std::to_string(cut) + "\n");
+      vxm::test::UpdaterRun first = m.Run({"-v", "/volume1"});
+      EXPECT_EQ(first.rc, 128 + SIGKILL);
+      m.root().Remove("/.emu/power");
+      EXPECT_EQ(SecondRun(m, {"-v", "/volume1"}), "");
+    }
   }
 }
 
