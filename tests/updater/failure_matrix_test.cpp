@@ -6,7 +6,9 @@
 // wrote the boot device or staged rolls back to the same bytes).
 //
 // Not reachable on a machine root: code 1 (root opens even a removed
-// folder) and code 23 (call 405 answers ENOSYS, as on a kernel without it).
+// folder), code 23 (call 405 answers ENOSYS, as on a kernel without it) and
+// code 19 from the boot-loader script (only a failed fork counts; a missing
+// shell is the script's own failure).
 #include <gtest/gtest.h>
 
 #include <functional>
