@@ -11,6 +11,7 @@
 #include "boot/flash_template.h"
 #include "boot/mtd.h"
 #include "boot/patch_info.h"
+#include "platform/clock.h"
 #include "platform/root.h"
 #include "platform/sys.h"
 #include "updater/boot/boot_files.h"
@@ -48,7 +49,7 @@ UPDTPatchInfo gEmmcBootFileTable[kUPDTEmmcBootFileRows] = {};
 
 namespace {
 
-void RealSleep(unsigned seconds) { ::sleep(seconds); }
+void RealSleep(unsigned seconds) { vxm::clock::SleepSeconds(seconds); }
 UPDTSleepFn gSleep = RealSleep;
 
 template <size_t M, size_t N>

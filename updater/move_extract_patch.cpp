@@ -16,6 +16,7 @@
 #include "platform/io.h"
 #include "platform/root.h"
 #include "platform/sys.h"
+#include "updater/checksum_lines.h"
 #include "updater/progress.h"
 #include "updater/staging.h"
 #include "updater/updater_globals.h"
@@ -37,6 +38,10 @@ bool Exists(const std::string& path) {
 }
 
 int Move(const std::string& from, const std::string& to) {
+  // mv would follow a link planted at the staged name (into the folder it
+  // names): the link goes first.
+  struct stat st;
+  if (vxm::sys::lstat(to.c_str(), &st) == 0 && vxm::io::IsLink(st)) vxm::sys::unlink(to.c_str());
   return UPDTExecute({"/bin/mv", "-f", vxm::ChildArg(from), vxm::ChildArg(to)});
 }
 
@@ -75,7 +80,7 @@ int DecompressChild(const std::string& src, const std::string& out) {
   const std::string cmd = "/usr/bin/xz -cd " + src + " > " + out;
   bool ok = false;
   int ret = -1;  // as UPDTExecute reports it: xz's exit code, or -1
-  vxm::UniqueFd fd(vxm::sys::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  vxm::UniqueFd fd(vxm::io::CreateAnew(out.c_str(), 0644));
   if (fd) {
     const std::string arg = vxm::ChildArg(src);
     vlibc::ChildStream xz(
@@ -152,7 +157,9 @@ bool LastLine(FILE* fp, std::string* last) {
 }
 
 bool WriteListFile(const std::string& path, const std::string& text) {
-  vxm::UniqueFile fp(vxm::sys::fopen(path.c_str(), "we"));
+  vxm::UniqueFd fd(vxm::io::CreateAnew(path.c_str(), 0644));
+  vxm::UniqueFile fp(fd ? ::fdopen(fd.get(), "w") : nullptr);
+  if (fp) fd.release();
   if (!fp) {
     UPDT_LOG(kSrc, "Failed to open file %s", path.c_str());
     return false;
@@ -230,27 +237,46 @@ bool WriteChecksum(const std::string& archive) {
   return ok;
 }
 
+// After a failure past the move the volume holds the archive's only copy:
+// it goes back where it came from before the clean-up.
+void PutBack(const std::string& archive, const std::string& src) {
+  struct stat st;
+  if (vxm::sys::lstat(src.c_str(), &st) == 0 || vxm::sys::lstat(archive.c_str(), &st) != 0 ||
+      !S_ISREG(st.st_mode))
+    return;
+  if (vxm::sys::rename(archive.c_str(), src.c_str()) == 0 ||
+      (errno == EXDEV && Move(archive, src) == 0)) {
+    UPDT_LOG(kSrc, "%s moved back to %s", archive.c_str(), src.c_str());
+    return;
+  }
+  UPDT_LOG(kSrc, "Failed to move %s back to %s [%m]", archive.c_str(), src.c_str());
+}
+
 // Stages hda1.tgz as VornUpgrade.tar.gz or VornUpgrade.tar with its line
 // in the volume's checksum list.
 bool StageSystemArchive(const UPDTPatchVersion& patch, int extract, const std::string& dir,
                         const std::string& vol) {
   const std::string src = dir + "/hda1.tgz";
   std::string archive;
+  bool moved = false;
   if (extract == 1 || DecompressionFits(patch, vol)) {
     archive = vol + "/VornUpgrade.tar";
     if (!Decompress(src, archive, patch.extractsize)) return false;
   } else {
     UPDT_LOG(kSrc, "Move hda1.tgz to %s", "VornUpgrade.tar.gz");
     archive = vol + "/VornUpgrade.tar.gz";
+    moved = true;
     if (Move(src, archive) != 0) {
       UPDT_LOG(kSrc, "UPDTExecute(%s) fail.",
                UPDTCommandText({"/bin/mv", "-f", src, archive}).c_str());
+      PutBack(archive, src);
       return false;
     }
   }
   if (!WriteChecksum(archive)) {
     UPDT_LOG(kSrc, "Failed to write checksum file");
     UPDT_LOG(kSrc, "Failed to write checksum of %s under %s", archive.c_str(), vol.c_str());
+    if (moved) PutBack(archive, src);
     return false;
   }
   return true;
@@ -285,12 +311,31 @@ void StageSideArchives(const std::string& dir, const std::string& vol) {
     UPDT_LOG(kSrc, "%s fail.", UPDTCommandText({"/bin/mv", "-f", tool, dst}).c_str());
 }
 
+// A run ended while staging leaves the patch without hda1.tgz and the
+// volume with an archive that the list does not name: the next boot would
+// refuse it, and only a freshly unpacked patch can stage it again.
+bool UnfinishedStaging(const std::string& dir, const std::string& vol) {
+  const std::string list = vol + "/" VLIBC_CKSUM_LIST;
+  for (const char* name : {"VornUpgrade.tar", "VornUpgrade.tar.gz"}) {
+    std::string lines;
+    if (!Exists(vol + "/" + name) || UPDTChecksumLinesFor(list.c_str(), name, &lines) == 0)
+      continue;
+    UPDT_LOG(kSrc,
+             "%s/hda1.tgz is gone and %s/%s has no checksum: the patch must be unpacked again",
+             dir.c_str(), vol.c_str(), name);
+    UPDTSetExtraMsg(kSrc, "The patch must be unpacked again.");
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int UPDTMoveExtractPatch(const UPDTPatchVersion* patch, int extract) {
   if (!patch) return -1;
   const std::string dir = gszPatchDir, vol = gszVolumePath;
-  if (Exists(dir + "/hda1.tgz") && !StageSystemArchive(*patch, extract, dir, vol)) {
+  const bool archive = Exists(dir + "/hda1.tgz");
+  if (archive ? !StageSystemArchive(*patch, extract, dir, vol) : UnfinishedStaging(dir, vol)) {
     UPDTCleanUpgradeFiles();
     return -1;
   }

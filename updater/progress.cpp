@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,12 +25,14 @@ constexpr useconds_t kLockRetrySleepUs = 337;
 
 int UPDTWriteLockedFile(const char* path, const char* text, int wait) {
   if (path == nullptr || text == nullptr) return -1;
-  // Never through a link: the files live in /tmp, where anyone may plant one.
-  int fd = vxm::sys::open(path, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0)
-    fd = vxm::sys::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return -1;
-  vxm::UniqueFd guard(fd);
+  // Never through a link: the files live in /tmp, where anyone may plant
+  // one. A link in the file's place gives way to a file of our own.
+  vxm::UniqueFd guard(vxm::sys::open(path, O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+  struct stat st;
+  if (guard && (::fstat(guard.get(), &st) != 0 || vxm::io::IsLink(st))) guard.reset();
+  if (!guard) guard.reset(vxm::io::CreateAnew(path, 0644));
+  if (!guard) return -1;
+  const int fd = guard.get();
   int tries = wait ? 1 + kLockRetries : 1;
   bool locked = false;
   for (int i = 0; i < tries; ++i) {

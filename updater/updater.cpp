@@ -29,7 +29,9 @@
 #include "updater/updt_log.h"
 #include "updater/version.h"
 #include "vlibc/conf.h"
+#include "vlibc/errstate.h"
 #include "vlibc/file.h"
+#include "vlibc/lock.h"
 #include "vlibc/proc.h"
 
 namespace {
@@ -39,6 +41,7 @@ constexpr const char* kOptString = "hgxspv:ir:d:a:f:b:k:l:";
 constexpr const char* kDisableNcqScript = "/usr/vorn/etc/rc.d/J30DisableNCQ.sh";
 constexpr const char* kRootMount = "/tmpRoot";
 constexpr int kBadCommandLine = -21;
+constexpr const char* kRunLockFile = "/var/run/vornupdate.lock";
 
 const char* const kUsage[] = {
     "updater [-h] [[-g][-v vol][-x]] [-d vol] [-a] [-k type]",
@@ -340,6 +343,38 @@ int OnDiskCheck() {
   return result;
 }
 
+// The modes that change the machine run one at a time: two updates would
+// stage, flash and clean up over each other.
+bool ChangesMachine(UPDTMode mode) {
+  return mode == UPDTMode::kUpdate || mode == UPDTMode::kHooks ||
+         mode == UPDTMode::kPreUpdateCheck || mode == UPDTMode::kOnDiskCheck;
+}
+
+// Held until the program ends; a second run is refused at once.
+class RunLock {
+ public:
+  RunLock() = default;
+  RunLock(const RunLock&) = delete;
+  RunLock& operator=(const RunLock&) = delete;
+  ~RunLock() {
+    if (fd_ >= 0) VLIBCFileUnlockByFile(fd_);
+  }
+  bool Take() {
+    if (VLIBCFileLockTimeByFile(kRunLockFile, 1, 0, &fd_) == 1) return true;
+    std::string line = VLIBCErrGet() == VLIBC_ERR_LOCK_TIMEOUT
+                           ? "Another update is running on this machine, this one is refused."
+                           : std::string("Failed to open the update lock ") + kRunLockFile + ": " +
+                                 std::strerror(errno) + ", the update is refused.";
+    UPDT_LOG(kSrc, "%s", line.c_str());
+    UPDTLogWrite(line.c_str());
+    std::fprintf(stderr, "updater: %s\n", line.c_str());
+    return false;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
 void DisableNcq() {
   if (!Exists(kDisableNcqScript)) return;
   std::string script = vxm::ChildArg(kDisableNcqScript);
@@ -376,11 +411,14 @@ int UpdaterMain(int argc, char** argv) {
   if (parsed != UPDT_OPTS_OK) return parsed;
 
   bool initrd = Exists("/initrd");
+  const UPDTMode mode = UPDTChooseMode(opt, initrd);
+  RunLock lock;
+  if (ChangesMachine(mode) && !lock.Take()) return -1;
   if (!initrd) {
     gblNetworkInstall = 1;
     DisableNcq();
   }
-  switch (UPDTChooseMode(opt, initrd)) {
+  switch (mode) {
     case UPDTMode::kRefused:
       UPDT_LOG(kSrc, "Bad parameters: is network install: %d", gblNetworkInstall);
       return -1;

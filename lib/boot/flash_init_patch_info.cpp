@@ -139,6 +139,34 @@ uint64_t FillRow(UPDTPatchInfo& row, const void* fis, int idx) {
   return FillFromImage(row, fis, idx, length);
 }
 
+// A resize rewrites the directory one entry at a time: a run stopped between
+// a grown partition's entry and its neighbour's leaves the two overlapping.
+// Planned from that, the neighbour would stay half moved and the update
+// would end as done. The partitions that resizing moves are checked.
+bool Overlapping(const void* fis, int count) {
+  static constexpr const char* kMoved[] = {"RedBoot", "zImage", "rd.gz", "vendor"};
+  auto moved = [&](int i) {
+    for (const char* name : kMoved)
+      if (VORNFISRecordNameIs(fis, i, name)) return true;
+    return false;
+  };
+  for (int i = 0; i < count; ++i) {
+    if (!moved(i) || VORNFISRecordSize(fis, i) == 0) continue;
+    const uint64_t a = VORNFISRecordAddress(fis, i), aEnd = a + VORNFISRecordSize(fis, i);
+    for (int j = i + 1; j < count; ++j) {
+      if (!moved(j) || VORNFISRecordSize(fis, j) == 0) continue;
+      const uint64_t b = VORNFISRecordAddress(fis, j), bEnd = b + VORNFISRecordSize(fis, j);
+      if (a < bEnd && b < aEnd) {
+        Syslog(LOG_ERR, "%s(%d): partitions [%s] and [%s] overlap in the FIS directory",
+               "UPDTInitPatchInfo", __LINE__, VORNFISRecordName(fis, i).c_str(),
+               VORNFISRecordName(fis, j).c_str());
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 int UPDTInitPatchInfo(const void* fis, int count) {
@@ -173,6 +201,7 @@ int UPDTInitPatchInfo(const void* fis, int count) {
     Syslog(LOG_ERR, "%s(%d): flashsize == 0", __func__, __LINE__);
     return -1;
   }
+  if (Overlapping(fis, count)) return -1;
   // 64 bits: a directory at the top of a 4 GiB space must not wrap.
   uint64_t flashSize = dirAddress + dirSize - bootAddress;
   Syslog(LOG_ERR, "flashsize = 0x%08llX, eraseblock = 0x%08X",

@@ -15,8 +15,9 @@ int OpenRegularAppend(const char* path) {
   // Two passes: an entry created by someone else between our open and our
   // create is picked up by the second open.
   for (int pass = 0; pass < 2; ++pass) {
+    // Nor is any other link: what is appended lands in this file alone.
     vxm::UniqueFd opened(
-        vxm::sys::open(path, O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        vxm::sys::open(path, O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
     if (opened) {
       struct stat st;
       if (::fstat(opened.get(), &st) == 0 && S_ISREG(st.st_mode)) {

@@ -3,6 +3,7 @@
 // partition and keeps its state (docs/emulation.md).
 #include <fcntl.h>
 #include <mtd/mtd-user.h>
+#include <signal.h>
 #include <strings.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -75,6 +76,7 @@ class Description {
   Description& operator=(const Description&) = delete;
 
   bool valid() const { return fd_ && valid_; }
+  bool opened() const { return static_cast<bool>(fd_); }
   uint64_t size() const { return size_; }
   uint64_t eraseSize() const { return eraseSize_; }
   uint64_t blocks() const { return size_ / eraseSize_; }
@@ -225,6 +227,18 @@ int SetFisEntry(int fd, const flash::FisEntryRecord* r) {
   }
 }
 
+// /.emu/power: every change of the flash counts in `changes`; with
+// cut_after=N the power goes before the change after the Nth, and the
+// process stops dead where it stood, as the machine would.
+void PowerCheck() {
+  Description power("/power");
+  if (!power.opened()) return;
+  const uint64_t changes = power.Num("changes", 0);
+  if (power.Has("cut_after") && changes >= power.Num("cut_after", 0)) ::kill(::getpid(), SIGKILL);
+  power.Set("changes", std::to_string(changes + 1));
+  power.Save();
+}
+
 }  // namespace
 
 bool IsFlashDevice(const std::string& dev) {
@@ -237,6 +251,7 @@ int FlashIoctl(int fd, const std::string& dev, unsigned long request, void* arg)
   if (!arg) return errno = EFAULT, -1;
   Description d(dev);
   if (!d.valid()) return errno = EIO, -1;
+  if (request != MEMGETINFO) PowerCheck();
   switch (request) {
     case MEMGETINFO:
       return GetInfo(d, static_cast<mtd_info_user*>(arg));
@@ -261,6 +276,7 @@ ssize_t FlashWrite(int fd, const std::string& dev, const void* buf, size_t n) {
   off_t pos = ::lseek(fd, 0, SEEK_CUR);
   if (pos < 0) return -1;
   if (n == 0) return 0;
+  PowerCheck();
   uint64_t at = static_cast<uint64_t>(pos);
   if (at >= d.size()) return errno = ENOSPC, -1;
   size_t count = static_cast<size_t>(std::min<uint64_t>(n, d.size() - at));

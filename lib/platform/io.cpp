@@ -47,6 +47,18 @@ pid_t WaitChild(pid_t pid, int* status, int options) {
   return Retry([&] { return ::waitpid(pid, status, options); });
 }
 
+bool IsLink(const struct stat& st) {
+  return S_ISLNK(st.st_mode) || (!S_ISDIR(st.st_mode) && st.st_nlink > 1);
+}
+
+int CreateAnew(const char* path, mode_t mode) {
+  struct stat st;
+  if (sys::lstat(path, &st) == 0 && !S_ISDIR(st.st_mode) && sys::unlink(path) != 0 &&
+      errno != ENOENT)
+    return -1;
+  return sys::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
 ScopedChdir::ScopedChdir() : back_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
 
 ScopedChdir::ScopedChdir(const char* path) : ScopedChdir() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -81,6 +82,15 @@ bool WriteAll(int fd, const void* buf, size_t n);
 ssize_t ReadFull(int fd, void* buf, size_t n);
 // waitpid(2) that retries on EINTR.
 pid_t WaitChild(pid_t pid, int* status, int options = 0);
+
+// A file of our own at `path` (a platform path), made for writing: what
+// stands there and is not a folder (a planted symbolic or hard link, an
+// old copy) is removed first, and the file is created exclusively, so no
+// link is ever followed. A descriptor (close-on-exec), or -1 with errno.
+int CreateAnew(const char* path, mode_t mode);
+// True when `path` names a link: a symbolic link, or a file that has
+// other names too.
+bool IsLink(const struct stat& st);
 
 // Enters a folder and comes back to the one it left, by descriptor, when
 // Return() is called or the scope ends.

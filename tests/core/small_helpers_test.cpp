@@ -104,22 +104,23 @@ TEST(SmallHelpers, CheckDir) {
 }
 
 // Touch and the error log never write through a dangling link, never wait
-// on a FIFO and never open another kind of entry for writing.
+// on a FIFO and never open another kind of entry for writing; the log is
+// appended to no file but its own, whatever a link there names.
 TEST(SmallHelpers, TouchAndErrorLogOnEveryKindOfEntry) {
   TestRoot root;
   struct Case {
     Entry kind;
-    bool ok;
+    bool touchOk, logOk;
     const char* touched;  // content after touch (when ok)
     const char* logged;   // content after VLIBCErrorLogSet(path, "line") (when ok)
   } cases[] = {
-      {Entry::kMissing, true, "", "line\n"},
-      {Entry::kFile, true, "keep\n", "keep\nline\n"},
-      {Entry::kLinkToFile, true, "keep\n", "keep\nline\n"},
-      {Entry::kDanglingLink, false, nullptr, nullptr},
-      {Entry::kFifo, false, nullptr, nullptr},
-      {Entry::kDir, false, nullptr, nullptr},
-      {Entry::kNoParent, false, nullptr, nullptr},
+      {Entry::kMissing, true, true, "", "line\n"},
+      {Entry::kFile, true, true, "keep\n", "keep\nline\n"},
+      {Entry::kLinkToFile, true, false, "keep\n", nullptr},
+      {Entry::kDanglingLink, false, false, nullptr, nullptr},
+      {Entry::kFifo, false, false, nullptr, nullptr},
+      {Entry::kDir, false, false, nullptr, nullptr},
+      {Entry::kNoParent, false, false, nullptr, nullptr},
   };
   for (const Case& c : cases) {
     for (bool log : {false, true}) {
@@ -130,14 +131,18 @@ TEST(SmallHelpers, TouchAndErrorLogOnEveryKindOfEntry) {
       const mode_t before = TypeOf(root, path);
       ClearErr();
       int rc = log ? VLIBCErrorLogSet(path.c_str(), "line") : VLIBCFileTouch(path.c_str());
-      EXPECT_EQ(rc, c.ok ? 0 : -1);
-      if (c.ok) {
+      const bool ok = log ? c.logOk : c.touchOk;
+      EXPECT_EQ(rc, ok ? 0 : -1);
+      if (ok) {
         EXPECT_EQ(root.Read(path), log ? c.logged : c.touched);
         EXPECT_TRUE(S_ISREG(TypeOf(root, path)) || S_ISLNK(TypeOf(root, path)));
         continue;
       }
       EXPECT_EQ(TypeOf(root, path), before);  // left as it was
-      EXPECT_FALSE(root.Exists("/tmp/target"));
+      EXPECT_EQ(root.Exists("/tmp/target"), c.kind == Entry::kLinkToFile);
+      if (c.kind == Entry::kLinkToFile) {
+        EXPECT_EQ(root.Read("/tmp/target"), "keep\n");
+      }
       if (log) {
         EXPECT_EQ(VLIBCErrGet(), VLIBC_ERR_OPEN);
       } else {

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <regex>
@@ -38,14 +39,35 @@ TEST(Progress, RecordBytes) {
   }
 }
 
-TEST(Progress, RefusesALinkInPlaceOfTheFile) {
-  TestRoot root;
-  root.Write("/etc/shadow", "secret");
-  ASSERT_EQ(::symlink(root.Host("/etc/shadow").c_str(), root.Host(kUPDTProgressFile).c_str()), 0);
-  ASSERT_EQ(::symlink(root.Host("/etc/shadow").c_str(), root.Host(kUPDTMessageFile).c_str()), 0);
-  EXPECT_EQ(UPDTProgressWrite('C', 10), -1);
-  EXPECT_EQ(UPDTSetMessage("extramsg", "x"), -1);
-  EXPECT_EQ(root.Read("/etc/shadow"), "secret");
+// A link planted in /tmp neither receives the record (a hard link would
+// hand it to its other name) nor keeps the run from writing one.
+TEST(Progress, ALinkInPlaceOfTheFileGivesWay) {
+  struct Case {
+    const char* name;
+    bool hard;
+  };
+  const Case cases[] = {{"symbolic link", false}, {"hard link", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestRoot root;
+    root.Write("/etc/shadow", "secret");
+    for (const char* file : {kUPDTProgressFile, kUPDTMessageFile}) {
+      const std::string target = root.Host("/etc/shadow"), at = root.Host(file);
+      ASSERT_EQ(c.hard ? ::link(target.c_str(), at.c_str()) : ::symlink(target.c_str(), at.c_str()),
+                0);
+    }
+    EXPECT_EQ(UPDTProgressWrite('C', 10), 0);
+    EXPECT_EQ(UPDTSetMessage("extramsg", "x"), 0);
+    EXPECT_EQ(root.Read("/etc/shadow"), "secret");
+    EXPECT_EQ(root.Read(kUPDTProgressFile), "C:10:      ");
+    EXPECT_EQ(root.Read(kUPDTMessageFile), "extramsg=\"x\"");
+    for (const char* file : {kUPDTProgressFile, kUPDTMessageFile}) {
+      struct stat st;
+      ASSERT_EQ(::lstat(root.Host(file).c_str(), &st), 0);
+      EXPECT_TRUE(S_ISREG(st.st_mode));
+      EXPECT_EQ(st.st_nlink, 1u);
+    }
+  }
 }
 
 TEST(Progress, LockHeldByAnotherProcess) {

@@ -1,8 +1,11 @@
 #include "updater/staging_fixture.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 namespace updt_test {
 
@@ -31,6 +34,14 @@ void StubSfdisk(const vxm::test::TestRoot& root,
               std::to_string(row.first) + " 0 " + std::to_string(row.second) + " 83\";;\n";
   script += "esac";
   root.StubTool("/sbin/sfdisk", {"", 0, script});
+}
+
+void WriteSystemArchive(const vxm::test::TestRoot& root, const std::string& dir,
+                        const std::string& text) {
+  root.Write(dir + "/hda1", text);
+  auto r = vxm::test::RunCommand({"/usr/bin/xz", "-z", "-f", root.Host(dir + "/hda1")});
+  if (r.rc != 0) ADD_FAILURE() << "xz: " << r.err;
+  std::rename(root.Host(dir + "/hda1.xz").c_str(), root.Host(dir + "/hda1.tgz").c_str());
 }
 
 ProgressPipe::ProgressPipe(const vxm::test::TestRoot& root) {

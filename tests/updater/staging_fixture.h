@@ -21,6 +21,10 @@ void StubMountTools(const vxm::test::TestRoot& root, int mountExit = 0);
 void StubSfdisk(const vxm::test::TestRoot& root,
                 const std::map<int, std::pair<uint64_t, int64_t>>& parts);
 
+// <dir>/hda1.tgz: `text` packed with xz, as a patch carries its system.
+void WriteSystemArchive(const vxm::test::TestRoot& root, const std::string& dir,
+                        const std::string& text);
+
 // The user message of a system volume that cannot take the patch.
 inline constexpr const char* kSystemVolumeMessage =
     "extramsg=\"System volume is insufficient to extract upgrade patch, please backup all files "

@@ -1,10 +1,12 @@
 #include "updater/staging.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -37,12 +39,7 @@ struct Staging {
     for (const char* t : {"/bin/mv", "/bin/rm", "/bin/mkdir", "/usr/bin/xz"}) root.LinkTool(t);
     vxm::test::StubCksum(root);
     root.AddStatfs("/volume1", "btrfs", 1024, freeKB * 2, freeKB, freeKB);
-    root.Write(std::string(kPatch) + "/hda1", kSystemText);
-    auto r = vxm::test::RunCommand(
-        {"/usr/bin/xz", "-z", "-f", root.Host(std::string(kPatch) + "/hda1")});
-    if (r.rc != 0) ADD_FAILURE() << "xz: " << r.err;
-    std::rename(root.Host(std::string(kPatch) + "/hda1.xz").c_str(),
-                root.Host(std::string(kPatch) + "/hda1.tgz").c_str());
+    updt_test::WriteSystemArchive(root, kPatch, kSystemText);
   }
   ~Staging() { UPDTResetSettings(); }
   bool Has(const std::string& name) const { return root.Exists("/volume1/" + name); }
@@ -168,15 +165,26 @@ TEST(MoveExtractPatch, FailuresLeaveNothingStaged) {
        "/volume1/VornUpgrade.tar.gz not exists!"},
       {"cksum fails", 1 << 22, [](const TestRoot& r) { r.StubTool(VLIBC_CKSUM_TOOL, 1); },
        "cksum popen failed!"},
+      // The archive has gone to the volume when these fail.
+      {"mv moves and fails", 10,
+       [](const TestRoot& r) {
+         r.StubTool("/bin/mv", {"", 0, "mv \"$@\"; exit 1"});
+       },
+       "/volume1/VornUpgrade.tar.gz moved back to /volume1/upd@te/hda1.tgz"},
+      {"cksum fails after the move", 10, [](const TestRoot& r) { r.StubTool(VLIBC_CKSUM_TOOL, 1); },
+       "/volume1/VornUpgrade.tar.gz moved back to /volume1/upd@te/hda1.tgz"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Staging s(c.freeKB);
     // Leftovers of an earlier run go as well.
     s.root.Write("/volume1/checksum.vorn", "old line\n");
+    const std::string archive = s.root.Read(std::string(kPatch) + "/hda1.tgz");
     c.setup(s.root);
     UPDTPatchVersion p = Sizes(100, 0, 0, 0);
     EXPECT_EQ(UPDTMoveExtractPatch(&p, 0), -1);
+    // Nothing lost: the patch can be staged again.
+    EXPECT_EQ(s.root.Read(std::string(kPatch) + "/hda1.tgz"), archive);
     auto log = s.root.SyslogLines();
     if (c.line) {
       EXPECT_TRUE(Contains(log, c.line));
@@ -184,6 +192,84 @@ TEST(MoveExtractPatch, FailuresLeaveNothingStaged) {
     EXPECT_FALSE(Contains(log, "is written"));
     EXPECT_TRUE(s.NothingStaged());
     EXPECT_FALSE(s.root.Read("/tmp/update.progress").starts_with("C:70"));
+  }
+}
+
+// A run ended while staging (killed, or the power lost) leaves the
+// patch without hda1.tgz; what it staged counts only with its line.
+TEST(MoveExtractPatch, RerunOverAnUnfinishedStaging) {
+  struct Case {
+    const char* name;
+    const char* archive;  // left on the volume
+    const char* list;     // the volume's checksum.vorn, nullptr: none
+    int rc;
+  };
+  const Case cases[] = {
+      {"moved, no list", "VornUpgrade.tar.gz", nullptr, -1},
+      {"half decompressed, an old list", "VornUpgrade.tar", "1 2 VornUpgrade.tar.gz 3 4\n", -1},
+      {"staged with its line", "VornUpgrade.tar", nullptr, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Staging s;
+    s.root.Remove(std::string(kPatch) + "/hda1.tgz");
+    s.root.Write(std::string(kPatch) + "/packages/a.spk", "a");
+    s.root.Write(std::string("/volume1/") + c.archive, "staged");
+    if (c.list) {
+      s.root.Write("/volume1/checksum.vorn", c.list);
+    } else if (c.rc == 0) {
+      vxm::test::WriteChecksumList(s.root, "/volume1", {c.archive});
+    }
+    UPDTPatchVersion p = Sizes(10, 10, 10, 10);
+    EXPECT_EQ(UPDTMoveExtractPatch(&p, 0), c.rc);
+    if (c.rc == 0) {
+      EXPECT_EQ(VLIBCCksumCheckDir("/volume1"), 0);
+      EXPECT_EQ(s.root.Read("/volume1/VornUpgradePackages/a.spk"), "a");
+      continue;
+    }
+    EXPECT_TRUE(Contains(s.root.SyslogLines(), "the patch must be unpacked again"));
+    EXPECT_EQ(s.root.Read("/tmp/update.message"),
+              "extramsg=\"The patch must be unpacked again.\"\n");
+    EXPECT_TRUE(s.NothingStaged());
+    EXPECT_FALSE(s.Has("VornUpgradePackages"));
+  }
+}
+
+// Links planted at the staged names: nothing outside the volume is
+// written or receives the packages, and the staging is whole.
+TEST(MoveExtractPatch, PlantedLinksAtTheStagedNames) {
+  struct Case {
+    const char* name;
+    const char* at;  // on the volume
+    bool toFolder;   // the link names /srv/outside, else /etc/outside
+    bool hard;
+    long long freeKB;  // 10: the archive is moved
+  };
+  const Case cases[] = {
+      {"symbolic link as the unpacked archive", "VornUpgrade.tar", false, false, 1 << 22},
+      {"hard link as the unpacked archive", "VornUpgrade.tar", false, true, 1 << 22},
+      {"symbolic link as the list", "checksum.vorn", false, false, 1 << 22},
+      {"hard link as the list", "checksum.vorn", false, true, 10},
+      {"folder link as the moved archive", "VornUpgrade.tar.gz", true, false, 10},
+      {"folder link as the packages", "VornUpgradePackages", true, false, 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Staging s(c.freeKB);
+    s.root.Write(std::string(kPatch) + "/packages/a.spk", "a");
+    s.root.Write("/etc/outside", "outside");
+    s.root.Mkdir("/srv/outside");
+    const std::string target = s.root.Host(c.toFolder ? "/srv/outside" : "/etc/outside");
+    const std::string at = s.root.Host(std::string("/volume1/") + c.at);
+    ASSERT_EQ(c.hard ? ::link(target.c_str(), at.c_str()) : ::symlink(target.c_str(), at.c_str()),
+              0);
+    UPDTPatchVersion p = Sizes(100, 0, 0, 0);
+    EXPECT_EQ(UPDTMoveExtractPatch(&p, 0), 0);
+    EXPECT_EQ(s.root.Read("/etc/outside"), "outside");
+    EXPECT_TRUE(std::filesystem::is_empty(s.root.Host("/srv/outside")));
+    EXPECT_FALSE(std::filesystem::is_symlink(at));
+    EXPECT_EQ(VLIBCCksumCheckDir("/volume1"), 0);
+    EXPECT_EQ(s.root.Read("/volume1/VornUpgradePackages/a.spk"), "a");
   }
 }
 

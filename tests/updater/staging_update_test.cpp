@@ -44,10 +44,7 @@ struct Machine {
     root.Mkdir("/tmpRoot");
     root.AddStatfs("/tmpRoot", "ext4", 4096, 1 << 20, 1 << 19, 1 << 19);
     root.AddStatfs("/volume1", "btrfs", 1024, volumeFreeKB * 2, volumeFreeKB, volumeFreeKB);
-    root.Write(InPatch("hda1"), "system archive\n");
-    auto r = vxm::test::RunCommand({"/usr/bin/xz", "-z", "-f", root.Host(InPatch("hda1"))});
-    if (r.rc != 0) ADD_FAILURE() << r.err;
-    std::rename(root.Host(InPatch("hda1.xz")).c_str(), root.Host(InPatch("hda1.tgz")).c_str());
+    updt_test::WriteSystemArchive(root, kPatchDir, "system archive\n");
     root.Write(InPatch("packages/a.spk"), "package");
     root.Write(InPatch("indexdb.txz"), "index");
     root.Write(InPatch("checksum.vorn"),

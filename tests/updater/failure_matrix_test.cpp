@@ -1,0 +1,183 @@
+// Every failure code a machine root can reach, made to happen by a fault in
+// the machine, through the updater binary: the return value, the final
+// progress record, the outcome line, and the boot device, the volume and
+// the patch as the failed run promises to leave them (a run that fails
+// before it changes anything leaves them alone; one that fails after it
+// wrote the boot device or staged rolls back to the same bytes).
+//
+// Not reachable on a machine root: code 1 (root opens even a removed
+// folder), code 23 (call 405 answers ENOSYS, as on a kernel without it) and
+// code 19 from the boot-loader script (only a failed fork counts; a missing
+// shell is the script's own failure).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/cksum.h"
+#include "support/flash.h"
+#include "support/root.h"
+#include "updater/full_machine.h"
+#include "updater/machine.h"
+#include "updater/staging_fixture.h"
+#include "vlibc/cksum.h"
+
+namespace {
+
+using updt_test::BootLayout;
+using updt_test::FullMachine;
+using updt_test::HasLine;
+using updt_test::kPatchDir;
+using vxm::test::TestRoot;
+
+constexpr const char* kSuccess =
+    "Congratulations!! The update has been completed!! Do configupdate when next bootup.";
+
+std::string InPatch(const std::string& name) { return std::string(kPatchDir) + "/" + name; }
+
+struct Row {
+  const char* name;
+  int rc;
+  char stage;
+  const char* line;  // the cause, in syslog
+  std::function<void(const TestRoot&)> setup;
+  BootLayout layout = BootLayout::kRawFlash;
+  std::vector<std::string> args = {"-v", "/volume1"};
+  std::string argv0 = "/volume1/upd@te/updater";
+  bool startInDoomedFolder = false;  // the run starts in a folder removed under it
+};
+
+TEST(FailureMatrix, EveryReachableCode) {
+  const Row rows[] = {
+      {"patch folder missing",
+       3,
+       'A',
+       "fail to chdir, errno = 2",
+       nullptr,
+       BootLayout::kRawFlash,
+       {"-v", "/volume1"},
+       "/volume1/nowhere/updater"},
+      {"small update of another model",
+       12,
+       'A',
+       "fail to analyze smallupdate Unique",
+       [](const TestRoot& r) { updt_test::SetKey(r, InPatch("VERSION"), "unique", "vxm_other"); },
+       BootLayout::kRawFlash,
+       {"-r", "/volume1"}},
+      {"system partition too small", 16, 'A', "System Partition is not sufficient",
+       [](const TestRoot& r) {
+         updt_test::StubSfdisk(r, {{1, {2048, 844479}}, {3, {100, 1}}});
+       }},
+      {"installed build needs an intermediate release", 20, 'A', "orgVXMVersion=",
+       [](const TestRoot& r) {
+         updt_test::SetKey(r, "/etc.defaults/VERSION", "buildnumber", "7000");
+       }},
+      {"damaged VERSION", 9, 'A', "fail to analyze, error = 9",
+       [](const TestRoot& r) { r.Write(InPatch("VERSION"), "majorversion=\"7\"\n\xff\xfe\n"); }},
+      {"FIS directory unreadable", 18, 'P', "fail to get partition info",
+       [](const TestRoot& r) { r.Remove("/dev/mtd5"); }},
+      {"kernel larger than the flash", 19, 'P', "fail to initialize patch info",
+       [](const TestRoot& r) { r.Write(InPatch("zImage"), std::string(0x200000, 'K')); }},
+      // What a run that lost power in the middle of a resize leaves.
+      {"kernel entry grown over the ramdisk", 19, 'P', "overlap in the FIS directory",
+       [](const TestRoot& r) {
+         auto records = updt_test::FlashRecords();
+         records[1].size += 0x20000;
+         vxm::test::MakeFlash(r, "/dev/mtd5", 0x10000, 0x10000, vxm::test::FisDirectory(records));
+       }},
+      {"flash backup copy failing", 15, 'P', "fail to backup old patch info",
+       [](const TestRoot& r) { r.StubTool("/bin/dd", 1); }},
+      {"flash writes failing", 20, 'P', "fail to patch new binaries!!",
+       [](const TestRoot& r) { vxm::test::SetFlashKey(r, "/dev/mtd1", "fail_write_after", "1"); }},
+      {"mv moving the archive and failing", 26, 'C', "Fail to move/extract hda1 and packages!!",
+       [](const TestRoot& r) {
+         r.StubTool("/bin/mv", {"", 0, "mv \"$@\"; exit 1"});
+       }},
+      {"no checksum for the moved archive", 26, 'C', "Failed to write checksum of",
+       [](const TestRoot& r) { vxm::test::StubCksum(r, 1); }},
+      {"migration backup on a dual-head machine", 61, 'C', "Failed to backup image",
+       [](const TestRoot& r) {
+         updt_test::SetKey(r, "/etc.defaults/vorninfo.conf", "support_dual_head", "yes");
+         r.Remove(InPatch("checksum.vorn"));
+       }},
+      {"boot files not installed", 16, 'P', "failed to install images",
+       [](const TestRoot& r) {
+         r.StubTool("/bin/cp", {"", 0, "case \"$2\" in */upd@te/*) exit 1;; esac; exec cp \"$@\""});
+       },
+       BootLayout::kBootPartition},
+      {"boot files never verified", 21, 'P', "failed to verify images, retry 4",
+       [](const TestRoot& r) {
+         r.StubTool(
+             VLIBC_CKSUM_TOOL,
+             {"", 0, "case \"$3\" in */zImage) echo \"1 1 $3\";; *) exec cksum \"$3\";; esac"});
+       },
+       BootLayout::kBootPartition},
+      // Everything is staged and written when the way back fails.
+      {"start folder removed under the run",
+       2,
+       'R',
+       kSuccess,
+       [](const TestRoot& r) {
+         r.Mkdir("/root/start");
+         r.StubTool(InPatch("updater_manutil"), {"", 0, "rmdir '" + r.Host("/root/start") + "'"});
+       },
+       BootLayout::kRawFlash,
+       {"-v", "/volume1"},
+       "/volume1/upd@te/updater",
+       true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FullMachine m(row.layout);
+    if (row.setup) row.setup(m.root());
+    const updt_test::MachineState before = m.State();
+
+    vxm::test::UpdaterRun run;
+    if (row.startInDoomedFolder) {
+      run = vxm::test::RunCommand(
+          {"/bin/bash", "-c", "cd \"$1\" && exec -a \"$2\" \"$3\" -v /volume1", "sh",
+           m.root().Host("/root/start"), row.argv0, VXM_UPDATER_BIN},
+          {"VXM_ROOT=" + m.root().path(), "VXM_CLOCK_SCALE=0"});
+    } else {
+      run = m.Run(row.args, row.argv0);
+    }
+    EXPECT_EQ(run.rc, row.rc) << run.err;
+    EXPECT_EQ(m.Record(), std::string(1, row.stage) + ":-" + std::to_string(row.rc) + ":");
+    EXPECT_TRUE(HasLine(m.root(), row.line));
+    EXPECT_NE(m.Log().find("\tFailed to accomplish the update! (errno = " + std::to_string(row.rc) +
+                           ")\n"),
+              std::string::npos);
+
+    const updt_test::MachineState after = m.State();
+    if (row.rc == 2) {
+      // Not rolled back: the next boot installs what was staged.
+      EXPECT_NE(after.boot, before.boot);
+      EXPECT_EQ(VLIBCCksumCheckDir("/volume1"), 0);
+      continue;
+    }
+    EXPECT_EQ(updt_test::Differences(before.boot, after.boot), "");
+    EXPECT_EQ(updt_test::Differences(before.volume, after.volume), "");
+    EXPECT_EQ(updt_test::Differences(before.patch, after.patch), "");
+  }
+}
+
+// The fixture's machine, untouched, takes the update: the matrix's faults
+// are the rows' own.
+TEST(FailureMatrix, TheMachineUpdatesWithoutAFault) {
+  for (BootLayout layout : {BootLayout::kRawFlash, BootLayout::kBootPartition}) {
+    FullMachine m(layout);
+    vxm::test::UpdaterRun run = m.Run({"-v", "/volume1"});
+    EXPECT_EQ(run.rc, 0) << ::testing::PrintToString(m.root().SyslogLines());
+    EXPECT_EQ(m.Record(), "R:0:");
+    EXPECT_TRUE(m.root().Exists("/volume1/VornUpgrade.tar.gz"));
+    EXPECT_EQ(VLIBCCksumCheckDir("/volume1"), 0);
+    if (layout == BootLayout::kRawFlash) {
+      EXPECT_EQ(m.root().Read("/dev/mtd1").substr(0, m.Kernel().size()), m.Kernel());
+    } else {
+      EXPECT_EQ(m.root().Read("/.emu/fs/dev/vornboot2/zImage"), m.Kernel());
+    }
+  }
+}
+
+}  // namespace
