@@ -139,10 +139,12 @@ TEST_F(CheckDirTest, GoodFolderVerifies) {
   List({"zImage", "rd.gz", "empty", "sub/grub.cfg", "link", "fifo"});
   EXPECT_EQ(VLIBCCksumCheckDir(kDir), 0);
   EXPECT_EQ(VORNCksumCheckDir(kDir, 1), 0x3800);  // no trailer
-  // The tool is run with "-o" "3" and the file, for regular files only.
+  // One run of the tool with "-o" "3" and the regular files of the list.
   auto calls = root.StubCalls("/usr/bin/cksum");
-  ASSERT_EQ(calls.size(), 8u);
-  EXPECT_EQ(calls[0], (std::vector<std::string>{"-o", "3", root.Host(Path("zImage"))}));
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0], (std::vector<std::string>{"-o", "3", root.Host(Path("zImage")),
+                                                root.Host(Path("rd.gz")), root.Host(Path("empty")),
+                                                root.Host(Path("sub/grub.cfg"))}));
 
   List({"zImage", "rd.gz", "link"}, true);
   EXPECT_EQ(VORNCksumCheckDir(kDir, 1), 0);
@@ -236,6 +238,48 @@ TEST_F(CheckDirTest, MissingListToolFailureAndBadFolder) {
   EXPECT_EQ(VLIBCCksumCheckDir(kDir), 0x8100);
   root.Remove("/usr/bin/cksum");
   EXPECT_EQ(VLIBCCksumCheckDir(kDir), 0x8100);
+}
+
+// One cksum answers many lines; whatever it answers, each line is judged by
+// the words of its own file, and the first failing line gives the result.
+TEST_F(CheckDirTest, ManyLinesShareOneToolRun) {
+  struct Case {
+    const char* name;
+    int files;
+    std::string tool;     // the stub's script after "-o 3" is shifted away; "" the kit's stub
+    const char* changed;  // a file rewritten (same size) after the list was written
+    int rc;
+    size_t calls;
+  };
+  for (const Case& c : {
+           Case{"two runs for 600 files", 600, "", nullptr, 0, 2},
+           Case{"a change in the second run", 600, "", "f550", 0x3800, 2},
+           Case{"a tool that answers only its first file", 20, "exec cksum \"$1\"", nullptr, 0, 21},
+           Case{"answers in another order", 20, "r=; for f; do r=\"$f $r\"; done; exec cksum $r",
+                nullptr, 0, 21},
+           Case{"a tool that fails on one file", 20,
+                "for f; do case $f in */f7) exit 1;; esac; done; exec cksum \"$@\"", nullptr,
+                0x8100, 9},
+       }) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> names;
+    for (int i = 0; i < c.files; ++i) {
+      names.push_back("f" + std::to_string(i));
+      root.Write(Path(names.back()), "file " + std::to_string(i));
+    }
+    if (c.tool.empty()) {
+      vxm::test::StubCksum(root);
+    } else {
+      TestRoot::Stub stub;
+      stub.script = "shift 2\n" + c.tool;
+      root.StubTool("/usr/bin/cksum", stub);
+    }
+    List(names);
+    if (c.changed) root.Write(Path(c.changed), "file 55!");
+    root.Remove("/.emu/calls/cksum");
+    EXPECT_EQ(VLIBCCksumCheckDir(kDir), c.rc);
+    EXPECT_EQ(root.StubCalls("/usr/bin/cksum").size(), c.calls);
+  }
 }
 
 TEST_F(CheckDirTest, BlockDeviceLine) {

@@ -24,10 +24,10 @@ const char* HostCksum() {
 void StubCksum(const TestRoot& root) {
   TestRoot::Stub stub;
   stub.script = std::string(
-                    "[ \"$#\" -eq 3 ] && [ \"$1\" = -o ] && [ \"$2\" = 3 ] || "
+                    "[ \"$#\" -ge 3 ] && [ \"$1\" = -o ] && [ \"$2\" = 3 ] || "
                     "{ echo 'cksum: unexpected arguments' >&2; exit 2; }\n"
-                    "exec ") +
-                HostCksum() + " \"$3\"";
+                    "shift 2\nexec ") +
+                HostCksum() + " \"$@\"";
   root.StubTool(VLIBC_CKSUM_TOOL, stub);
 }
 

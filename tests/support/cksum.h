@@ -9,8 +9,8 @@
 
 namespace vxm::test {
 
-// /usr/bin/cksum in the root: refuses anything but "-o" "3" <file> and
-// prints "CRC SIZE NAME" for the file with the host's cksum.
+// /usr/bin/cksum in the root: refuses anything but "-o" "3" <file>... and
+// prints "CRC SIZE NAME" for each file with the host's cksum.
 void StubCksum(const TestRoot& root);
 
 // Writes <dir>/checksum.vorn for the named entries of a folder (platform
