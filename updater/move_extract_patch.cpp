@@ -1,6 +1,8 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,9 +13,10 @@
 #include <memory>
 #include <string>
 
+#include "core/child_stream.h"
+#include "platform/io.h"
 #include "platform/root.h"
 #include "platform/sys.h"
-#include "core/child_stream.h"
 #include "updater/progress.h"
 #include "updater/staging.h"
 #include "updater/updater_globals.h"
@@ -100,8 +103,27 @@ bool DecompressionFits(const UPDTPatchVersion& p, const std::string& vol) {
   ::_exit(0);
 }
 
+// A descriptor that becomes readable when the child ends; -1 on a kernel
+// without one (then each wait is the whole second).
+int ChildEndFd(pid_t pid) {
+#ifdef SYS_pidfd_open
+  return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+  (void)pid;
+  return -1;
+#endif
+}
+
+// A second between two progress records, cut short when the child ends.
+void AwaitChild(int endFd) {
+  if (endFd < 0) return void(::sleep(1));
+  struct pollfd p = {endFd, POLLIN, 0};
+  ::poll(&p, 1, 1000);
+}
+
 // Writes progress while the child runs; true when it ended with status 0.
 bool WaitDecompression(pid_t pid, const std::string& out, int64_t extractsize) {
+  const vxm::UniqueFd ended(ChildEndFd(pid));
   for (;;) {
     int status = 0;
     pid_t r = ::waitpid(pid, &status, WNOHANG);
@@ -121,7 +143,7 @@ bool WaitDecompression(pid_t pid, const std::string& out, int64_t extractsize) {
     if (extractsize > 0)
       percent = static_cast<int>(static_cast<double>(kb * 100 / extractsize) * 0.7);
     UPDTProgressWrite('C', percent);
-    ::sleep(1);
+    AwaitChild(ended.get());
   }
 }
 
@@ -188,7 +210,7 @@ bool ChecksumInFolder(const std::string& dir, const std::string& name, const std
     return false;
   }
   vlibc::ChildStream cksum(VLIBCPopen(VLIBC_CKSUM_TOOL, "r", "-o", "3", name.c_str(),
-                                     static_cast<const char*>(nullptr)));
+                                      static_cast<const char*>(nullptr)));
   if (!cksum) {
     UPDT_LOG(kSrc, "cksum popen failed!");
     return false;
