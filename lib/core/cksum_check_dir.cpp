@@ -9,6 +9,7 @@
 
 #include "core/command.h"
 #include "core/file_kv.h"
+#include "platform/io.h"
 #include "platform/log.h"
 #include "platform/root.h"
 #include "platform/sys.h"
@@ -61,11 +62,23 @@ bool TrailerMatches(std::string_view line, const Sums& sums) {
 struct Entry {
   int early = 0;  // the code of the checks before the tool, 0 when they held
   std::string fields[5];
-  std::string path;
+  std::string path;      // folder and name, as the tool is given it
+  std::string local;     // the name for this process's own calls
   bool viaTool = false;  // a file whose words come from cksum
   bool answered = false;
   std::vector<std::string> ref;  // the tool's two words (or the fixed ones)
+  bool sampled = false;
+  int sampleRc = 0;
+  int64_t sample = 0, size = 0;
 };
+
+// The file's sample at the list's position.
+void TakeSample(Entry& e) {
+  if (e.sampled) return;
+  int64_t position = Number(e.fields[3]);
+  e.sampleRc = VLIBCCksumFileSample(e.local.c_str(), &position, &e.sample, &e.size);
+  e.sampled = true;
+}
 
 // The first two words of cksum's answer for one file, read straight from
 // the tool's output.
@@ -90,7 +103,8 @@ int ToolWords(const std::string& path, std::vector<std::string>& out) {
 // One cksum for the files of a run of lines; each answer line must name its
 // file, in order. When the tool fails or its lines do not line up, nothing is
 // taken from it and each file is asked alone, so that every line gets its
-// own words and its own failure code.
+// own words and its own failure code. The files are sampled while the tool
+// reads them.
 void AskTogether(std::vector<Entry>& run) {
   std::vector<std::string> argv = {VLIBC_CKSUM_TOOL, "-o", "3"};
   std::vector<Entry*> asked;
@@ -102,6 +116,8 @@ void AskTogether(std::vector<Entry>& run) {
   if (asked.size() < 2) return;
   vlibc::CommandReader tool(argv);
   if (!tool.started()) return;
+  for (Entry& e : run)
+    if (e.early == 0) TakeSample(e);
   std::vector<std::vector<std::string>> answers;
   std::string line;
   bool aligned = true;
@@ -125,7 +141,9 @@ void AskTogether(std::vector<Entry>& run) {
 
 class Checker {
  public:
-  explicit Checker(std::string dir) : dir_(std::move(dir)) {}
+  // base: how this process names the files, the folder's path or "" when
+  // the check runs inside the folder.
+  Checker(std::string dir, std::string base) : dir_(std::move(dir)), base_(std::move(base)) {}
 
   // The checks of a file line that come before the tool.
   Entry Read(std::string_view line) {
@@ -136,25 +154,40 @@ class Checker {
       return e.early = VLIBC_CKSUM_MISMATCH, e;
     for (size_t i = 0; i < 5; ++i) e.fields[i] = f[i];
     e.path = dir_ + "/" + e.fields[2];
+    e.local = base_.empty() ? e.fields[2] : e.path;
     // The folder's real path is the same for every line.
     if (!dirResolved_) {
       dirReal_ = vxm::sys::realpath(dir_.c_str());
       dirResolved_ = true;
     }
-    const std::string fileReal = dirReal_.empty() ? "" : vxm::sys::realpath(e.path.c_str());
+    // A plain name of an entry that is no link lies where the folder's real
+    // path says: no need to resolve the folder again for it.
+    const std::string inside =
+        dirReal_.empty() || dirReal_.back() == '/' ? dirReal_ : dirReal_ + "/";
+    struct stat st;
+    bool statted = false;
+    std::string fileReal;
+    if (!dirReal_.empty()) {
+      const std::string& name = e.fields[2];
+      if (name != "." && name != ".." && name.find('/') == std::string::npos &&
+          vxm::sys::lstat(e.local.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+        fileReal = inside + name;
+        statted = true;
+      } else {
+        fileReal = vxm::sys::realpath(e.local.c_str());
+      }
+    }
     if (dirReal_.empty() || fileReal.empty()) {
       vxm::log::Syslog(LOG_ERR, "%s:%d Failed to get realpath" VLIBC_ERR_FMT, kSrc, __LINE__,
                        VLIBC_ERR_ARGS);
       return e.early = VLIBC_CKSUM_MISMATCH, e;
     }
     // Inside means below the folder: a sibling that shares the prefix is not.
-    const std::string inside = dirReal_.back() == '/' ? dirReal_ : dirReal_ + "/";
     if (fileReal.compare(0, inside.size(), inside) != 0) {
       vxm::log::Syslog(LOG_ERR, "%s:%d Realpath is not compatible with input path", kSrc, __LINE__);
       return e.early = VLIBC_CKSUM_MISMATCH, e;
     }
-    struct stat st;
-    if (vxm::sys::lstat(e.path.c_str(), &st) != 0) return e.early = VLIBC_ERR_STAT, e;
+    if (!statted && vxm::sys::lstat(e.local.c_str(), &st) != 0) return e.early = VLIBC_ERR_STAT, e;
     if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode))
       e.ref = {"0", "0"};
     else if (S_ISLNK(st.st_mode))
@@ -169,23 +202,22 @@ class Checker {
     if (e.early != 0) return e.early;
     if (e.viaTool && !e.answered)
       if (int rc = ToolWords(e.path, e.ref); rc != 0) return rc;
-    int64_t position = Number(e.fields[3]);
-    sums_.positions += static_cast<uint32_t>(position);
-    int64_t sample = 0, size = 0;
-    if (int rc = VLIBCCksumFileSample(e.path.c_str(), &position, &sample, &size); rc != 0)
-      return rc;
-    if (Number(e.fields[4]) != sample || Number(e.fields[1]) != size) return VLIBC_CKSUM_MISMATCH;
-    sums_.samples += static_cast<uint32_t>(sample);
+    sums_.positions += static_cast<uint32_t>(Number(e.fields[3]));
+    TakeSample(e);
+    if (e.sampleRc != 0) return e.sampleRc;
+    if (Number(e.fields[4]) != e.sample || Number(e.fields[1]) != e.size)
+      return VLIBC_CKSUM_MISMATCH;
+    sums_.samples += static_cast<uint32_t>(e.sample);
     if (e.ref.size() < 2 || e.ref[0] != e.fields[0] || e.ref[1] != e.fields[1])
       return VLIBC_CKSUM_MISMATCH;
-    sums_.bytes += static_cast<uint32_t>(size);
+    sums_.bytes += static_cast<uint32_t>(e.size);
     return 0;
   }
 
   const Sums& sums() const { return sums_; }
 
  private:
-  std::string dir_;
+  std::string dir_, base_;
   bool dirResolved_ = false;
   std::string dirReal_;
   Sums sums_;
@@ -193,8 +225,8 @@ class Checker {
 
 // Lines gathered for one cksum: bounded so that the argument list stays far
 // below the system's limit.
-constexpr size_t kRunFiles = 512;
-constexpr size_t kRunBytes = 64 * 1024;
+constexpr size_t kRunFiles = 2048;
+constexpr size_t kRunBytes = 256 * 1024;
 
 }  // namespace
 
@@ -204,7 +236,10 @@ int VORNCksumCheckDir(const char* dir, int trailerRequired) {
   vlibc::kv::UniqueFile list(vxm::sys::fopen((folder + "/" VLIBC_CKSUM_LIST).c_str(), "r"));
   if (!list) return VLIBC_ERR_OPEN;
   vlibc::kv::LineReader lines(list.get());
-  Checker check(folder);
+  // Inside the folder the files are named by their short names: each call
+  // then walks one name instead of the whole path.
+  vxm::io::ScopedChdir inside(dir);
+  Checker check(folder, inside.entered() ? "" : folder);
   int verified = 0;
   std::vector<Entry> run;
   while (true) {
@@ -219,7 +254,7 @@ int VORNCksumCheckDir(const char* dir, int trailerRequired) {
       fileLine = lines.size() <= kLineMax && !line.empty() && line[0] != '#';
       if (!fileLine) break;
       run.push_back(check.Read(line));
-      bytes += run.back().path.size() + 1;
+      bytes += vxm::ChildArg(run.back().path).size() + 1;
       // A line that already failed ends the list.
       if (run.back().early != 0 || run.size() == kRunFiles || bytes >= kRunBytes) break;
     }

@@ -246,26 +246,31 @@ TEST_F(CheckDirTest, ManyLinesShareOneToolRun) {
   struct Case {
     const char* name;
     int files;
-    std::string tool;     // the stub's script after "-o 3" is shifted away; "" the kit's stub
-    const char* changed;  // a file rewritten (same size) after the list was written
+    size_t nameLength;  // names padded to this length
+    std::string tool;   // the stub's script after "-o 3" is shifted away; "" the kit's stub
+    int changed;        // a file rewritten (same size) after the list was written, or -1
     int rc;
     size_t calls;
   };
   for (const Case& c : {
-           Case{"two runs for 600 files", 600, "", nullptr, 0, 2},
-           Case{"a change in the second run", 600, "", "f550", 0x3800, 2},
-           Case{"a tool that answers only its first file", 20, "exec cksum \"$1\"", nullptr, 0, 21},
-           Case{"answers in another order", 20, "r=; for f; do r=\"$f $r\"; done; exec cksum $r",
-                nullptr, 0, 21},
-           Case{"a tool that fails on one file", 20,
-                "for f; do case $f in */f7) exit 1;; esac; done; exec cksum \"$@\"", nullptr,
-                0x8100, 9},
+           Case{"one run for 600 files", 600, 0, "", -1, 0, 1},
+           // Long names fill the argument list of one run before its count.
+           Case{"two runs for long names", 900, 250, "", -1, 0, 2},
+           Case{"a change in the second run", 900, 250, "", 899, 0x3800, 2},
+           Case{"a tool that answers only its first file", 20, 0, "exec cksum \"$1\"", -1, 0, 21},
+           Case{"answers in another order", 20, 0, "r=; for f; do r=\"$f $r\"; done; exec cksum $r",
+                -1, 0, 21},
+           Case{"a tool that fails on one file", 20, 0,
+                "for f; do case $f in */f7) exit 1;; esac; done; exec cksum \"$@\"", -1, 0x8100, 9},
        }) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> names;
     for (int i = 0; i < c.files; ++i) {
-      names.push_back("f" + std::to_string(i));
-      root.Write(Path(names.back()), "file " + std::to_string(i));
+      std::string name = "f" + std::to_string(i);
+      if (name.size() < c.nameLength)
+        name += "." + std::string(c.nameLength - name.size() - 1, 'x');
+      names.push_back(name);
+      root.Write(Path(name), "file " + std::to_string(i));
     }
     if (c.tool.empty()) {
       vxm::test::StubCksum(root);
@@ -275,10 +280,15 @@ TEST_F(CheckDirTest, ManyLinesShareOneToolRun) {
       root.StubTool("/usr/bin/cksum", stub);
     }
     List(names);
-    if (c.changed) root.Write(Path(c.changed), "file 55!");
+    if (c.changed >= 0) {
+      std::string text = "file " + std::to_string(c.changed);
+      text.back() = '!';
+      root.Write(Path(names[static_cast<size_t>(c.changed)]), text);
+    }
     root.Remove("/.emu/calls/cksum");
     EXPECT_EQ(VLIBCCksumCheckDir(kDir), c.rc);
     EXPECT_EQ(root.StubCalls("/usr/bin/cksum").size(), c.calls);
+    for (const std::string& n : names) root.Remove(Path(n));
   }
 }
 
