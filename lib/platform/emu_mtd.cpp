@@ -26,7 +26,7 @@
 namespace vxm::emu {
 namespace {
 
-constexpr size_t kChunk = 64 * 1024;
+constexpr size_t kChunk = 1024 * 1024;
 
 bool IsMtdName(const std::string& dev) {
   constexpr std::string_view kPrefix = "/dev/mtd";
@@ -287,6 +287,17 @@ ssize_t ReadCells(Device& dev, int fd, const std::string& name, void* buf, size_
   return ::pread(dev.cells.get(), buf, n, at);
 }
 
+// A flash program is on the chip when the request returns; the file that
+// stands for the chip is sent to the disk in the background as it is
+// programmed, so that a later sync of the file system does not wait for it.
+// (An erase is left to the program that follows it.)
+void StartWriteback(int fd, uint64_t from, uint64_t to) {
+  const uint64_t first = from / kChunk, last = to / kChunk;
+  if (first != last)
+    ::sync_file_range(fd, static_cast<off_t>(first * kChunk),
+                      static_cast<off_t>((last - first) * kChunk), SYNC_FILE_RANGE_WRITE);
+}
+
 int FillErased(int fd, uint64_t start, uint64_t len) {
   std::vector<unsigned char> ff(std::min<uint64_t>(len, kChunk), 0xFF);
   for (uint64_t done = 0; done < len;) {
@@ -424,8 +435,9 @@ ssize_t FlashWrite(int fd, const std::string& dev, const void* buf, size_t n) {
         d.Set("corrupt_times", std::to_string(d.Num("corrupt_times", 0) - 1));
     }
   }
-  if (::pwrite(fd, cell.data(), count, pos) != static_cast<ssize_t>(count)) return errno = EIO, -1;
-  if (::lseek(fd, pos + static_cast<off_t>(count), SEEK_SET) < 0) return -1;
+  // At the descriptor's offset, which moves past the data as a write does.
+  if (::write(fd, cell.data(), count) != static_cast<ssize_t>(count)) return errno = EIO, -1;
+  StartWriteback(fd, at, at + count);
   d.CountWrite();
   if (d.Has("fail_write_after")) d.Touch();
   if (d.Save() != 0) return -1;

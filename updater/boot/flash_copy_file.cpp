@@ -6,8 +6,8 @@
 #include <memory>
 #include <new>
 
-#include "platform/sys.h"
 #include "platform/io.h"
+#include "platform/sys.h"
 #include "updater/boot/boot_util.h"
 #include "updater/boot/flash_internal.h"
 #include "updater/boot/flash_update.h"
@@ -83,6 +83,7 @@ int UPDTCopyFile(const char* source, const char* destination, int64_t length, in
   auto block = Block(__func__, blockSize);
   if (!block) return -1;
   int64_t done = 0;
+  int shown = -1;
   while (true) {
     ssize_t n = ReadSome(in.get(), block.get(), static_cast<size_t>(blockSize));
     if (n == 0) break;
@@ -97,7 +98,7 @@ int UPDTCopyFile(const char* source, const char* destination, int64_t length, in
     }
     done += n;
     gullProgressDone += static_cast<uint64_t>(n);
-    updt::boot::FlashProgressWrite();
+    updt::boot::FlashProgressWrite(&shown);
   }
   if (done != length) ShortLog(__func__, source, done, length);
   return 0;
@@ -114,6 +115,7 @@ int UPDTVerifyFile(const char* image, const char* device, int64_t length, int64_
   auto got = Block(__func__, blockSize);
   if (!got) return -1;
   int64_t done = 0;
+  int shown = -1;
   while (true) {
     ssize_t n = ReadSome(img.get(), want.get(), static_cast<size_t>(blockSize));
     if (n == 0) break;
@@ -132,7 +134,7 @@ int UPDTVerifyFile(const char* image, const char* device, int64_t length, int64_
     }
     done += n;
     gullProgressDone += static_cast<uint64_t>(n);
-    updt::boot::FlashProgressWrite();
+    updt::boot::FlashProgressWrite(&shown);
   }
   if (done != length) ShortLog(__func__, image, done, length);
   return 0;
