@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/child_stream.h"
+#include "core/command.h"
 #include "platform/io.h"
 #include "platform/root.h"
 #include "platform/sys.h"
@@ -71,26 +72,17 @@ bool DecompressionFits(const UPDTPatchVersion& p, const std::string& vol) {
   return false;
 }
 
-// Child side of the decompression: xz's output copied into the archive.
+// Child side of the decompression: xz writes the archive itself, as its
+// standard output, so that its output is not copied once more on the way.
 [[noreturn]] void DecompressChild(const std::string& src, const std::string& out) {
   const std::string cmd = "/usr/bin/xz -cd " + src + " > " + out;
   bool ok = false;
   int ret = -1;  // as UPDTExecute reports it: xz's exit code, or -1
   int fd = vxm::sys::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd >= 0) {
-    const std::string arg = vxm::ChildArg(src);
-    vlibc::ChildStream xz(
-        VLIBCPopen("/usr/bin/xz", "r", "-cd", arg.c_str(), static_cast<const char*>(nullptr)));
-    if (xz) {
-      ok = true;
-      char buf[65536];
-      ssize_t n;
-      while ((n = VLIBCProcRead(::fileno(xz.get()), buf, sizeof buf)) > 0)
-        if (VLIBCProcWrite(fd, buf, static_cast<size_t>(n)) != n) ok = false;
-      if (n < 0) ok = false;
-      int status = xz.Close();
-      if (status >= 0 && WIFEXITED(status)) ret = WEXITSTATUS(status);
-      ok = ok && ret == 0;
+    if (::dup2(fd, STDOUT_FILENO) == STDOUT_FILENO) {
+      ret = vlibc::RunCommand({"/usr/bin/xz", "-cd", vxm::ChildArg(src)}, 0).exitCode();
+      ok = ret == 0 && ::close(STDOUT_FILENO) == 0;
     }
     if (::close(fd) != 0) ok = false;
   }
