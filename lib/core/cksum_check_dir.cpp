@@ -62,8 +62,9 @@ bool TrailerMatches(std::string_view line, const Sums& sums) {
 struct Entry {
   int early = 0;  // the code of the checks before the tool, 0 when they held
   std::string fields[5];
-  std::string path;      // folder and name, as the tool is given it
+  std::string path;      // folder and name
   std::string local;     // the name for this process's own calls
+  std::string toolArg;   // and for the tool, which runs in the same folder
   bool viaTool = false;  // a file whose words come from cksum
   bool answered = false;
   std::vector<std::string> ref;  // the tool's two words (or the fixed ones)
@@ -82,8 +83,8 @@ void TakeSample(Entry& e) {
 
 // The first two words of cksum's answer for one file, read straight from
 // the tool's output.
-int ToolWords(const std::string& path, std::vector<std::string>& out) {
-  FILE* fp = VLIBCPopen(VLIBC_CKSUM_TOOL, "r", "-o", "3", vxm::ChildArg(path).c_str(), nullptr);
+int ToolWords(const std::string& arg, std::vector<std::string>& out) {
+  FILE* fp = VLIBCPopen(VLIBC_CKSUM_TOOL, "r", "-o", "3", arg.c_str(), nullptr);
   if (!fp) return VLIBC_ERR_SYSCALL;
   int rc = 0;
   {
@@ -110,7 +111,7 @@ void AskTogether(std::vector<Entry>& run) {
   std::vector<Entry*> asked;
   for (Entry& e : run)
     if (e.early == 0 && e.viaTool) {
-      argv.push_back(vxm::ChildArg(e.path));
+      argv.push_back(e.toolArg);
       asked.push_back(&e);
     }
   if (asked.size() < 2) return;
@@ -155,6 +156,8 @@ class Checker {
     for (size_t i = 0; i < 5; ++i) e.fields[i] = f[i];
     e.path = dir_ + "/" + e.fields[2];
     e.local = base_.empty() ? e.fields[2] : e.path;
+    // "./": a name that begins with '-' stays a name for the tool.
+    e.toolArg = base_.empty() ? "./" + e.fields[2] : vxm::ChildArg(e.path);
     // The folder's real path is the same for every line.
     if (!dirResolved_) {
       dirReal_ = vxm::sys::realpath(dir_.c_str());
@@ -201,7 +204,7 @@ class Checker {
   int Finish(Entry& e) {
     if (e.early != 0) return e.early;
     if (e.viaTool && !e.answered)
-      if (int rc = ToolWords(e.path, e.ref); rc != 0) return rc;
+      if (int rc = ToolWords(e.toolArg, e.ref); rc != 0) return rc;
     sums_.positions += static_cast<uint32_t>(Number(e.fields[3]));
     TakeSample(e);
     if (e.sampleRc != 0) return e.sampleRc;
@@ -254,7 +257,7 @@ int VORNCksumCheckDir(const char* dir, int trailerRequired) {
       fileLine = lines.size() <= kLineMax && !line.empty() && line[0] != '#';
       if (!fileLine) break;
       run.push_back(check.Read(line));
-      bytes += vxm::ChildArg(run.back().path).size() + 1;
+      bytes += run.back().toolArg.size() + 1;
       // A line that already failed ends the list.
       if (run.back().early != 0 || run.size() == kRunFiles || bytes >= kRunBytes) break;
     }

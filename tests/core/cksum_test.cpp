@@ -139,12 +139,12 @@ TEST_F(CheckDirTest, GoodFolderVerifies) {
   List({"zImage", "rd.gz", "empty", "sub/grub.cfg", "link", "fifo"});
   EXPECT_EQ(VLIBCCksumCheckDir(kDir), 0);
   EXPECT_EQ(VORNCksumCheckDir(kDir, 1), 0x3800);  // no trailer
-  // One run of the tool with "-o" "3" and the regular files of the list.
+  // One run of the tool with "-o" "3" and the regular files of the list,
+  // named from inside the folder.
   auto calls = root.StubCalls("/usr/bin/cksum");
   ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0], (std::vector<std::string>{"-o", "3", root.Host(Path("zImage")),
-                                                root.Host(Path("rd.gz")), root.Host(Path("empty")),
-                                                root.Host(Path("sub/grub.cfg"))}));
+  EXPECT_EQ(calls[0], (std::vector<std::string>{"-o", "3", "./zImage", "./rd.gz", "./empty",
+                                                "./sub/grub.cfg"}));
 
   List({"zImage", "rd.gz", "link"}, true);
   EXPECT_EQ(VORNCksumCheckDir(kDir, 1), 0);
@@ -246,27 +246,32 @@ TEST_F(CheckDirTest, ManyLinesShareOneToolRun) {
   struct Case {
     const char* name;
     int files;
-    size_t nameLength;  // names padded to this length
-    std::string tool;   // the stub's script after "-o 3" is shifted away; "" the kit's stub
-    int changed;        // a file rewritten (same size) after the list was written, or -1
+    const char* prefix;  // of the names, before the file's number
+    size_t nameLength;   // names padded to this length
+    std::string tool;    // the stub's script after "-o 3" is shifted away; "" the kit's stub
+    int changed;         // a file rewritten (same size) after the list was written, or -1
     int rc;
     size_t calls;
   };
   for (const Case& c : {
-           Case{"one run for 600 files", 600, 0, "", -1, 0, 1},
+           Case{"one run for 600 files", 600, "f", 0, "", -1, 0, 1},
            // Long names fill the argument list of one run before its count.
-           Case{"two runs for long names", 900, 250, "", -1, 0, 2},
-           Case{"a change in the second run", 900, 250, "", 899, 0x3800, 2},
-           Case{"a tool that answers only its first file", 20, 0, "exec cksum \"$1\"", -1, 0, 21},
-           Case{"answers in another order", 20, 0, "r=; for f; do r=\"$f $r\"; done; exec cksum $r",
-                -1, 0, 21},
-           Case{"a tool that fails on one file", 20, 0,
+           Case{"two runs for long names", 1100, "f", 250, "", -1, 0, 2},
+           Case{"a change in the second run", 1100, "f", 250, "", 1099, 0x3800, 2},
+           Case{"a tool that answers only its first file", 20, "f", 0, "exec cksum \"$1\"", -1, 0,
+                21},
+           Case{"answers in another order", 20, "f", 0,
+                "r=; for f; do r=\"$f $r\"; done; exec cksum $r", -1, 0, 21},
+           // A name that looks like an option stays a name.
+           Case{"a name that begins with '-'", 2, "-f", 0,
+                "case $1 in -*) exit 2;; esac; exec cksum \"$@\"", -1, 0, 1},
+           Case{"a tool that fails on one file", 20, "f", 0,
                 "for f; do case $f in */f7) exit 1;; esac; done; exec cksum \"$@\"", -1, 0x8100, 9},
        }) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> names;
     for (int i = 0; i < c.files; ++i) {
-      std::string name = "f" + std::to_string(i);
+      std::string name = c.prefix + std::to_string(i);
       if (name.size() < c.nameLength)
         name += "." + std::string(c.nameLength - name.size() - 1, 'x');
       names.push_back(name);
