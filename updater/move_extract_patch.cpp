@@ -13,11 +13,11 @@
 #include <memory>
 #include <string>
 
-#include "core/child_stream.h"
-#include "core/command.h"
 #include "platform/io.h"
 #include "platform/root.h"
 #include "platform/sys.h"
+#include "core/child_stream.h"
+#include "core/command.h"
 #include "updater/progress.h"
 #include "updater/staging.h"
 #include "updater/updater_globals.h"
@@ -202,7 +202,7 @@ bool ChecksumInFolder(const std::string& dir, const std::string& name, const std
     return false;
   }
   vlibc::ChildStream cksum(VLIBCPopen(VLIBC_CKSUM_TOOL, "r", "-o", "3", name.c_str(),
-                                      static_cast<const char*>(nullptr)));
+                                     static_cast<const char*>(nullptr)));
   if (!cksum) {
     UPDT_LOG(kSrc, "cksum popen failed!");
     return false;
