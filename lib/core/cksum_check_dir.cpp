@@ -241,8 +241,9 @@ int VORNCksumCheckDir(const char* dir, int trailerRequired) {
   vlibc::kv::LineReader lines(list.get());
   // Inside the folder the files are named by their short names: each call
   // then walks one name instead of the whole path.
-  vxm::io::ScopedChdir inside(dir);
-  Checker check(folder, inside.entered() ? "" : folder);
+  // A relative folder is not entered: its own name would then lead elsewhere.
+  vxm::io::ScopedChdir inside(folder[0] == '/' ? dir : ".");
+  Checker check(folder, inside.entered() && folder[0] == '/' ? "" : folder);
   int verified = 0;
   std::vector<Entry> run;
   while (true) {

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include "platform/io.h"
 #include "support/root.h"
 #include "vlibc/cksum.h"
 
@@ -145,6 +146,13 @@ TEST_F(CheckDirTest, GoodFolderVerifies) {
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0], (std::vector<std::string>{"-o", "3", "./zImage", "./rd.gz", "./empty",
                                                 "./sub/grub.cfg"}));
+
+  // A folder named relative to the working directory.
+  {
+    vxm::io::ScopedChdir volume("/volume1");
+    ASSERT_TRUE(volume.entered());
+    EXPECT_EQ(VLIBCCksumCheckDir("upd"), 0);
+  }
 
   List({"zImage", "rd.gz", "link"}, true);
   EXPECT_EQ(VORNCksumCheckDir(kDir, 1), 0);
