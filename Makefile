@@ -1,10 +1,13 @@
 # make test: builds a release tree and a sanitizer tree and runs every test
 # in both. make demo: runs the updater on the bundled sample machine.
+# make bench: builds a release tree with the micro-benchmarks and prints
+# the updater's costs side by side with the bare tools (scripts/bench).
 JOBS ?= $(shell nproc)
 REL := build/rel
 SAN := build/asan
+BENCH := build/bench
 
-.PHONY: all deps build build-san test demo clean
+.PHONY: all deps build build-san test demo bench clean
 
 all: build
 
@@ -35,6 +38,11 @@ demo: deps
 	  { [ -f $(REL)/build.ninja ] || cmake -S . -B $(REL) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo; } \
 	    >$$log 2>&1 && cmake --build $(REL) -j $(JOBS) >>$$log 2>&1 || { cat $$log; exit 1; }
 	@scripts/demo $(REL)/updater/updater
+
+bench: deps
+	cmake -S . -B $(BENCH) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVXM_BENCH=ON
+	cmake --build $(BENCH) -j $(JOBS) --target updater core_bench
+	@scripts/bench $(BENCH)
 
 clean:
 	rm -rf build

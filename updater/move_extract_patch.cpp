@@ -75,26 +75,17 @@ bool DecompressionFits(const UPDTPatchVersion& p, const std::string& vol) {
   return false;
 }
 
-// Child side of the decompression: xz's output copied into the archive.
+// Child side of the decompression: xz writes the archive itself, as its
+// standard output, so that its output is not copied once more on the way.
 int DecompressChild(const std::string& src, const std::string& out) {
   const std::string cmd = "/usr/bin/xz -cd " + src + " > " + out;
   bool ok = false;
   int ret = -1;  // as UPDTExecute reports it: xz's exit code, or -1
   vxm::UniqueFd fd(vxm::io::CreateAnew(out.c_str(), 0644));
   if (fd) {
-    const std::string arg = vxm::ChildArg(src);
-    vlibc::ChildStream xz(
-        VLIBCPopen("/usr/bin/xz", "r", "-cd", arg.c_str(), static_cast<const char*>(nullptr)));
-    if (xz) {
-      ok = true;
-      char buf[65536];
-      ssize_t n;
-      while ((n = VLIBCProcRead(::fileno(xz.get()), buf, sizeof buf)) > 0)
-        if (VLIBCProcWrite(fd.get(), buf, static_cast<size_t>(n)) != n) ok = false;
-      if (n < 0) ok = false;
-      int status = xz.Close();
-      if (status >= 0 && WIFEXITED(status)) ret = WEXITSTATUS(status);
-      ok = ok && ret == 0;
+    if (::dup2(fd.get(), STDOUT_FILENO) == STDOUT_FILENO) {
+      ret = vlibc::RunCommand({"/usr/bin/xz", "-cd", vxm::ChildArg(src)}, 0).exitCode();
+      ok = ret == 0 && ::close(STDOUT_FILENO) == 0;
     }
     if (fd.Close() != 0) ok = false;
   }
@@ -119,7 +110,6 @@ void DecompressionProgress(const std::string& out, int64_t extractsize) {
   if (extractsize > 0)
     percent = static_cast<int>(static_cast<double>(kb * 100 / extractsize) * 0.7);
   UPDTProgressWrite('C', percent);
-  ::sleep(1);
 }
 
 // True when the child ended with status 0; a child whose status is lost

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/io.h"
+#include "platform/root.h"
 #include "platform/sys.h"
 #include "updater/updt_log.h"
 #include "vlibc/errstate.h"
@@ -49,11 +50,47 @@ int UPDTWriteLockedFile(const char* path, const char* text, int wait) {
   return ret;
 }
 
+namespace {
+
+// The record that last landed in the progress file and that file's state
+// right after: a record equal to it, into a file nobody has touched since,
+// is not written again (the flash copy asks for one every block).
+struct LastRecord {
+  std::string text, host;
+  struct stat st {};
+  bool valid = false;
+
+  static bool Same(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+  }
+  bool Holds(const std::string& record) const {
+    struct stat now;
+    return valid && text == record && host == vxm::HostPath(kUPDTProgressFile) &&
+           vxm::sys::lstat(kUPDTProgressFile, &now) == 0 && Same(now, st);
+  }
+  void Landed(const std::string& record) {
+    valid = vxm::sys::lstat(kUPDTProgressFile, &st) == 0;
+    text = record;
+    host = vxm::HostPath(kUPDTProgressFile);
+  }
+};
+
+LastRecord gLastProgress;
+
+}  // namespace
+
 int UPDTProgressWrite(char stage, int percent) {
   if (percent > 100) percent = 100;
   char buf[32];
   std::snprintf(buf, sizeof buf, "%c:%d:      ", stage, percent);
-  return UPDTWriteLockedFile(kUPDTProgressFile, buf, 1);
+  if (gLastProgress.Holds(buf)) return 0;
+  int ret = UPDTWriteLockedFile(kUPDTProgressFile, buf, 1);
+  if (ret == 0)
+    gLastProgress.Landed(buf);
+  else
+    gLastProgress.valid = false;
+  return ret;
 }
 
 void UPDTLogWrite(const char* text) {

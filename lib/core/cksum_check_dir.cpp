@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/child_stream.h"
+#include "core/command.h"
 #include "core/file_kv.h"
 #include "platform/io.h"
 #include "platform/log.h"
@@ -56,11 +57,35 @@ bool TrailerMatches(std::string_view line, const Sums& sums) {
          static_cast<uint32_t>(Number(w[3])) == sums.samples;
 }
 
-// The first two words of cksum's answer for a file: read straight from the
-// tool's output.
-int ToolWords(const std::string& path, std::vector<std::string>& out) {
-  vlibc::ChildStream fp(
-      VLIBCPopen(VLIBC_CKSUM_TOOL, "r", "-o", "3", vxm::ChildArg(path).c_str(), nullptr));
+// One listed file on its way through the check. Everything up to the tool's
+// answer is settled when the line is read, so that one cksum can answer a
+// run of lines.
+struct Entry {
+  int early = 0;  // the code of the checks before the tool, 0 when they held
+  std::string fields[5];
+  std::string path;      // folder and name
+  std::string local;     // the name for this process's own calls
+  std::string toolArg;   // and for the tool, which runs in the same folder
+  bool viaTool = false;  // a file whose words come from cksum
+  bool answered = false;
+  std::vector<std::string> ref;  // the tool's two words (or the fixed ones)
+  bool sampled = false;
+  int sampleRc = 0;
+  int64_t sample = 0, size = 0;
+};
+
+// The file's sample at the list's position.
+void TakeSample(Entry& e) {
+  if (e.sampled) return;
+  int64_t position = Number(e.fields[3]);
+  e.sampleRc = VLIBCCksumFileSample(e.local.c_str(), &position, &e.sample, &e.size);
+  e.sampled = true;
+}
+
+// The first two words of cksum's answer for one file, read straight from
+// the tool's output.
+int ToolWords(const std::string& arg, std::vector<std::string>& out) {
+  vlibc::ChildStream fp(VLIBCPopen(VLIBC_CKSUM_TOOL, "r", "-o", "3", arg.c_str(), nullptr));
   if (!fp) return VLIBC_ERR_SYSCALL;
   int rc = 0;
   {
@@ -77,46 +102,135 @@ int ToolWords(const std::string& path, std::vector<std::string>& out) {
   return rc;
 }
 
-// Checks one file line; 0 when it holds.
-int CheckFileLine(const std::string& dir, std::string_view line, Sums& sums) {
-  std::vector<std::string_view> f = Words(line);
-  if (f.size() < 5 || f[0].size() > kNumberMax || f[1].size() > kNumberMax ||
-      f[2].size() > kNameMax || f[3].size() > kNumberMax || f[4].size() > kNumberMax)
-    return VLIBC_CKSUM_MISMATCH;
-  const std::string path = dir + "/" + std::string(f[2]);
-  const std::string dirReal = vxm::sys::realpath(dir.c_str());
-  const std::string fileReal = dirReal.empty() ? "" : vxm::sys::realpath(path.c_str());
-  if (dirReal.empty() || fileReal.empty()) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d Failed to get realpath" VLIBC_ERR_FMT, kSrc, __LINE__,
-                     VLIBC_ERR_ARGS);
-    return VLIBC_CKSUM_MISMATCH;
+// One cksum for the files of a run of lines; each answer line must name its
+// file, in order. When the tool fails or its lines do not line up, nothing is
+// taken from it and each file is asked alone, so that every line gets its
+// own words and its own failure code. The files are sampled while the tool
+// reads them.
+void AskTogether(std::vector<Entry>& run) {
+  std::vector<std::string> argv = {VLIBC_CKSUM_TOOL, "-o", "3"};
+  std::vector<Entry*> asked;
+  for (Entry& e : run)
+    if (e.early == 0 && e.viaTool) {
+      argv.push_back(e.toolArg);
+      asked.push_back(&e);
+    }
+  if (asked.size() < 2) return;
+  vlibc::CommandReader tool(argv);
+  if (!tool.started()) return;
+  for (Entry& e : run)
+    if (e.early == 0) TakeSample(e);
+  std::vector<std::vector<std::string>> answers;
+  std::string line;
+  bool aligned = true;
+  while (tool.ReadLine(&line)) {
+    const size_t i = answers.size();
+    std::vector<std::string_view> w = Words(line);
+    // "CRC SIZE NAME": the name is what the tool was given.
+    const size_t name =
+        w.size() < 3 ? std::string::npos : static_cast<size_t>(w[2].data() - line.data());
+    if (i >= asked.size() || name == std::string::npos ||
+        line.compare(name, std::string::npos, argv[3 + i]) != 0)
+      aligned = false;
+    if (aligned) answers.push_back({std::string(w[0]), std::string(w[1])});
   }
-  // Inside means below the folder: a sibling that shares the prefix is not.
-  const std::string inside = dirReal.back() == '/' ? dirReal : dirReal + "/";
-  if (fileReal.compare(0, inside.size(), inside) != 0) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d Realpath is not compatible with input path", kSrc, __LINE__);
-    return VLIBC_CKSUM_MISMATCH;
+  if (!tool.Finish().ok() || !aligned || answers.size() != asked.size()) return;
+  for (size_t i = 0; i < asked.size(); ++i) {
+    asked[i]->ref = std::move(answers[i]);
+    asked[i]->answered = true;
   }
-  struct stat st;
-  if (vxm::sys::lstat(path.c_str(), &st) != 0) return VLIBC_ERR_STAT;
-  std::vector<std::string> ref;
-  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode)) {
-    ref = {"0", "0"};
-  } else if (S_ISLNK(st.st_mode)) {
-    ref = {"0", std::to_string(st.st_size)};
-  } else if (int rc = ToolWords(path, ref); rc != 0) {
-    return rc;
-  }
-  int64_t position = Number(f[3]);
-  sums.positions += static_cast<uint32_t>(position);
-  int64_t sample = 0, size = 0;
-  if (int rc = VLIBCCksumFileSample(path.c_str(), &position, &sample, &size); rc != 0) return rc;
-  if (Number(f[4]) != sample || Number(f[1]) != size) return VLIBC_CKSUM_MISMATCH;
-  sums.samples += static_cast<uint32_t>(sample);
-  if (ref.size() < 2 || ref[0] != f[0] || ref[1] != f[1]) return VLIBC_CKSUM_MISMATCH;
-  sums.bytes += static_cast<uint32_t>(size);
-  return 0;
 }
+
+class Checker {
+ public:
+  // base: how this process names the files, the folder's path or "" when
+  // the check runs inside the folder.
+  Checker(std::string dir, std::string base) : dir_(std::move(dir)), base_(std::move(base)) {}
+
+  // The checks of a file line that come before the tool.
+  Entry Read(std::string_view line) {
+    Entry e;
+    std::vector<std::string_view> f = Words(line);
+    if (f.size() < 5 || f[0].size() > kNumberMax || f[1].size() > kNumberMax ||
+        f[2].size() > kNameMax || f[3].size() > kNumberMax || f[4].size() > kNumberMax)
+      return e.early = VLIBC_CKSUM_MISMATCH, e;
+    for (size_t i = 0; i < 5; ++i) e.fields[i] = f[i];
+    e.path = dir_ + "/" + e.fields[2];
+    e.local = base_.empty() ? e.fields[2] : e.path;
+    // "./": a name that begins with '-' stays a name for the tool.
+    e.toolArg = base_.empty() ? "./" + e.fields[2] : vxm::ChildArg(e.path);
+    // The folder's real path is the same for every line.
+    if (!dirResolved_) {
+      dirReal_ = vxm::sys::realpath(dir_.c_str());
+      dirResolved_ = true;
+    }
+    // A plain name of an entry that is no link lies where the folder's real
+    // path says: no need to resolve the folder again for it.
+    const std::string inside =
+        dirReal_.empty() || dirReal_.back() == '/' ? dirReal_ : dirReal_ + "/";
+    struct stat st;
+    bool statted = false;
+    std::string fileReal;
+    if (!dirReal_.empty()) {
+      const std::string& name = e.fields[2];
+      if (name != "." && name != ".." && name.find('/') == std::string::npos &&
+          vxm::sys::lstat(e.local.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+        fileReal = inside + name;
+        statted = true;
+      } else {
+        fileReal = vxm::sys::realpath(e.local.c_str());
+      }
+    }
+    if (dirReal_.empty() || fileReal.empty()) {
+      vxm::log::Syslog(LOG_ERR, "%s:%d Failed to get realpath" VLIBC_ERR_FMT, kSrc, __LINE__,
+                       VLIBC_ERR_ARGS);
+      return e.early = VLIBC_CKSUM_MISMATCH, e;
+    }
+    // Inside means below the folder: a sibling that shares the prefix is not.
+    if (fileReal.compare(0, inside.size(), inside) != 0) {
+      vxm::log::Syslog(LOG_ERR, "%s:%d Realpath is not compatible with input path", kSrc, __LINE__);
+      return e.early = VLIBC_CKSUM_MISMATCH, e;
+    }
+    if (!statted && vxm::sys::lstat(e.local.c_str(), &st) != 0) return e.early = VLIBC_ERR_STAT, e;
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode))
+      e.ref = {"0", "0"};
+    else if (S_ISLNK(st.st_mode))
+      e.ref = {"0", std::to_string(st.st_size)};
+    else
+      e.viaTool = true;
+    return e;
+  }
+
+  // The rest of the check of one line, in list order.
+  int Finish(Entry& e) {
+    if (e.early != 0) return e.early;
+    if (e.viaTool && !e.answered)
+      if (int rc = ToolWords(e.toolArg, e.ref); rc != 0) return rc;
+    sums_.positions += static_cast<uint32_t>(Number(e.fields[3]));
+    TakeSample(e);
+    if (e.sampleRc != 0) return e.sampleRc;
+    if (Number(e.fields[4]) != e.sample || Number(e.fields[1]) != e.size)
+      return VLIBC_CKSUM_MISMATCH;
+    sums_.samples += static_cast<uint32_t>(e.sample);
+    if (e.ref.size() < 2 || e.ref[0] != e.fields[0] || e.ref[1] != e.fields[1])
+      return VLIBC_CKSUM_MISMATCH;
+    sums_.bytes += static_cast<uint32_t>(e.size);
+    return 0;
+  }
+
+  const Sums& sums() const { return sums_; }
+
+ private:
+  std::string dir_, base_;
+  bool dirResolved_ = false;
+  std::string dirReal_;
+  Sums sums_;
+};
+
+// Lines gathered for one cksum: bounded so that the argument list stays far
+// below the system's limit.
+constexpr size_t kRunFiles = 2048;
+constexpr size_t kRunBytes = 256 * 1024;
 
 }  // namespace
 
@@ -126,19 +240,40 @@ int VORNCksumCheckDir(const char* dir, int trailerRequired) {
   vxm::UniqueFile list(vxm::sys::fopen((folder + "/" VLIBC_CKSUM_LIST).c_str(), "r"));
   if (!list) return VLIBC_ERR_OPEN;
   vlibc::kv::LineReader lines(list.get());
-  Sums sums;
+  // Inside the folder the files are named by their short names: each call
+  // then walks one name instead of the whole path.
+  // A relative folder is not entered: its own name would then lead elsewhere.
+  vxm::io::ScopedChdir inside(folder[0] == '/' ? dir : ".");
+  Checker check(folder, inside.entered() && folder[0] == '/' ? "" : folder);
   int verified = 0;
+  std::vector<Entry> run;
   while (true) {
-    int got = lines.Next();
+    // File lines up to the next line that is not one, checked together.
+    run.clear();
+    size_t bytes = 0;
+    int got;
+    std::string_view line;
+    bool fileLine = false;
+    while ((got = lines.Next()) > 0) {
+      line = lines.body();
+      fileLine = lines.size() <= kLineMax && !line.empty() && line[0] != '#';
+      if (!fileLine) break;
+      run.push_back(check.Read(line));
+      bytes += run.back().toolArg.size() + 1;
+      // A line that already failed ends the list.
+      if (run.back().early != 0 || run.size() == kRunFiles || bytes >= kRunBytes) break;
+    }
+    AskTogether(run);
+    for (Entry& e : run) {
+      if (int rc = check.Finish(e); rc != 0) return rc;
+      ++verified;
+    }
+    if (got > 0 && fileLine) continue;
     if (got < 0) return VLIBC_ERR_READ;
     if (got == 0) return trailerRequired || verified == 0 ? VLIBC_CKSUM_MISMATCH : 0;
-    std::string_view line = lines.body();
     if (lines.size() > kLineMax || line.empty()) return VLIBC_CKSUM_MISMATCH;
     // The trailer ends the list; nothing after it is read.
-    if (line[0] == '#')
-      return verified > 0 && TrailerMatches(line, sums) ? 0 : VLIBC_CKSUM_MISMATCH;
-    if (int rc = CheckFileLine(folder, line, sums); rc != 0) return rc;
-    ++verified;
+    return verified > 0 && TrailerMatches(line, check.sums()) ? 0 : VLIBC_CKSUM_MISMATCH;
   }
 }
 

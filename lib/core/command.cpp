@@ -1,12 +1,16 @@
 #include "core/command.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <syslog.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <new>
 
+#include "platform/clock.h"
+#include "platform/io.h"
 #include "platform/log.h"
 #include "platform/root.h"
 #include "vlibc/cred.h"
@@ -63,6 +67,24 @@ void Place(int fd, int target) {
     vxm::log::Syslog(LOG_ERR, "%s:%d fcntl failed, %m", kSrc, __LINE__);
 }
 
+// A descriptor that becomes readable when the child ends; -1 on a kernel
+// without one.
+int ChildEndFd(pid_t pid) {
+#ifdef SYS_pidfd_open
+  return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+  (void)pid;
+  return -1;
+#endif
+}
+
+// Up to `pause`, cut short when the child ends.
+void AwaitChild(int endFd, std::chrono::milliseconds pause) {
+  if (endFd < 0) return vxm::clock::Sleep(pause);
+  struct pollfd p = {endFd, POLLIN, 0};
+  ::poll(&p, 1, static_cast<int>(pause.count()));
+}
+
 }  // namespace
 
 std::string CommandText(const std::vector<std::string>& argv) {
@@ -101,7 +123,8 @@ CommandResult RunInChild(const std::function<int()>& body, VLIBCForkFlags flags)
 }
 
 CommandResult RunInChild(const std::function<int()>& body, VLIBCForkFlags flags,
-                         const std::function<void()>& whileRunning) {
+                         const std::function<void()>& whileRunning,
+                         std::chrono::milliseconds pause) {
   CommandResult r;
   std::fflush(nullptr);
   proc::ChildWaitGuard guard;
@@ -116,6 +139,7 @@ CommandResult RunInChild(const std::function<int()>& body, VLIBCForkFlags flags,
     Wait(pid, &r);
     return r;
   }
+  const vxm::UniqueFd ended(ChildEndFd(pid));
   for (;;) {
     int status = 0;
     pid_t w = vxm::io::WaitChild(pid, &status, WNOHANG);
@@ -130,6 +154,7 @@ CommandResult RunInChild(const std::function<int()>& body, VLIBCForkFlags flags,
       return r;
     }
     whileRunning();
+    AwaitChild(ended.get(), pause);
   }
 }
 

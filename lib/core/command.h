@@ -6,6 +6,7 @@
 
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -48,10 +49,12 @@ CommandResult RunProgram(const std::string& path, const std::vector<std::string>
 // Runs body() in a forked child that ends with its return value (stdio
 // buffers are flushed first so the child does not write them twice).
 CommandResult RunInChild(const std::function<int()>& body, VLIBCForkFlags flags = 0);
-// The same; while the child runs, whileRunning() is called between looks
-// at it (it is where the caller reports progress and waits a while).
+// The same; while the child runs, whileRunning() is called (where the
+// caller reports progress), then the runner waits up to `pause` for the
+// child: the wait ends as soon as the child does.
 CommandResult RunInChild(const std::function<int()>& body, VLIBCForkFlags flags,
-                         const std::function<void()>& whileRunning);
+                         const std::function<void()>& whileRunning,
+                         std::chrono::milliseconds pause = std::chrono::seconds(1));
 
 // Which of the child's standard streams is a pipe to the parent.
 enum class PipeEnd {

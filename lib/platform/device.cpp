@@ -22,13 +22,26 @@ std::string EmulatedDevicePath(int fd) {
   if (OnRealMachine()) return {};
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  // A device is written block after block: its name is looked up once for
+  // the file open on the descriptor.
+  struct Named {
+    int fd = -1;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    std::string root, path;
+  };
+  static thread_local Named last;
+  if (last.fd == fd && last.dev == st.st_dev && last.ino == st.st_ino && last.root == MachineRoot())
+    return last.path;
   std::string link = "/proc/self/fd/" + std::to_string(fd);
   std::string buf(PATH_MAX, '\0');
   ssize_t n = ::readlink(link.c_str(), buf.data(), buf.size());
   if (n <= 0) return {};
   buf.resize(static_cast<size_t>(n));
   std::string p = PlatformPath(buf);
-  return p == buf ? std::string() : p;
+  if (p == buf) p.clear();
+  last = {fd, st.st_dev, st.st_ino, MachineRoot(), p};
+  return p;
 }
 
 }  // namespace emu

@@ -5,7 +5,6 @@
 #include <mtd/mtd-user.h>
 #include <signal.h>
 #include <strings.h>
-#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,11 +13,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/emu.h"
+#include "platform/emu_state.h"
 #include "platform/flash.h"
 #include "platform/io.h"
 #include "platform/root.h"
@@ -26,7 +28,7 @@
 namespace vxm::emu {
 namespace {
 
-constexpr size_t kChunk = 64 * 1024;
+constexpr size_t kChunk = 1024 * 1024;
 
 bool IsMtdName(const std::string& dev) {
   constexpr std::string_view kPrefix = "/dev/mtd";
@@ -45,18 +47,36 @@ std::string Hex(uint64_t v) {
   return buf;
 }
 
-// The partition's description, read and locked for one request; Save()
-// writes it back in place (the lock is on the file itself).
+// The partition's description as this process holds it. It is read again
+// only when the file is no longer the one read or saved last (another
+// process or a test replaced it), and saved only when a value changed:
+// whole, into a temporary file renamed over the old one, so that a process
+// killed while saving leaves the old description or the new one. The write
+// count alone goes out with the next save, at once while a knob depends on
+// it, and when the process ends.
 class Description {
  public:
-  explicit Description(const std::string& dev) {
-    fd_.reset(::open(HostPath(DescriptionPath(dev)).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
-    if (!fd_) return;
-    ::flock(fd_.get(), LOCK_EX);
+  bool valid() const { return loaded_ && valid_; }
+  uint64_t size() const { return size_; }
+  uint64_t eraseSize() const { return eraseSize_; }
+  uint64_t blocks() const { return size_ / eraseSize_; }
+
+  // Reads the description at a host path; false when it cannot be read.
+  bool Load(const std::string& host) {
+    host_ = host;
+    loaded_ = false;
+    dirty_ = false;
+    unsavedWrites_ = 0;
+    owner_ = ::getpid();
+    lines_.clear();
+    UniqueFd fd(::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd || ::fstat(fd.get(), &st_) != 0) return false;
     std::string text;
     char buf[4096];
     ssize_t n;
-    while ((n = ::read(fd_.get(), buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+    while ((n = io::ReadFull(fd.get(), buf, sizeof buf)) > 0)
+      text.append(buf, static_cast<size_t>(n));
+    if (n < 0) return false;
     size_t pos = 0;
     while (pos < text.size()) {
       size_t end = text.find('\n', pos);
@@ -71,15 +91,17 @@ class Description {
     eraseSize_ = Num("erasesize", 0);
     valid_ = Get("type") == "nor" && size_ > 0 && size_ <= UINT32_MAX && eraseSize_ > 0 &&
              size_ % eraseSize_ == 0;
+    loaded_ = true;
+    return true;
   }
-  Description(const Description&) = delete;
-  Description& operator=(const Description&) = delete;
 
-  bool valid() const { return fd_ && valid_; }
-  bool opened() const { return static_cast<bool>(fd_); }
-  uint64_t size() const { return size_; }
-  uint64_t eraseSize() const { return eraseSize_; }
-  uint64_t blocks() const { return size_ / eraseSize_; }
+  // The file is still the one read or saved last.
+  bool Current(const std::string& host) const {
+    struct stat now;
+    return loaded_ && host == host_ && ::stat(host.c_str(), &now) == 0 &&
+           now.st_dev == st_.st_dev && now.st_ino == st_.st_ino && now.st_size == st_.st_size &&
+           now.st_mtim.tv_sec == st_.st_mtim.tv_sec && now.st_mtim.tv_nsec == st_.st_mtim.tv_nsec;
+  }
 
   bool Has(const std::string& key) const {
     for (const auto& kv : lines_)
@@ -101,11 +123,12 @@ class Description {
   }
   void Set(const std::string& key, const std::string& value) {
     for (auto& kv : lines_)
-      if (kv.first == key) return void(kv.second = value);
+      if (kv.first == key) {
+        if (kv.second != value) kv.second = value, dirty_ = true;
+        return;
+      }
     lines_.emplace_back(key, value);
-  }
-  void Remove(const std::string& key) {
-    std::erase_if(lines_, [&](const auto& kv) { return kv.first == key; });
+    dirty_ = true;
   }
   void SetSize(uint64_t size) {
     size_ = size;
@@ -136,21 +159,146 @@ class Description {
     Set("locked", bits);
   }
 
+  void CountWrite() {
+    for (auto& kv : lines_)
+      if (kv.first == "writes") {
+        kv.second = std::to_string(Num("writes", 0) + 1);
+        return void(++unsavedWrites_);
+      }
+    lines_.emplace_back("writes", "1");
+    ++unsavedWrites_;
+  }
+  uint64_t unsavedWrites() const { return unsavedWrites_; }
+  pid_t owner() const { return owner_; }
+  // The next Save() writes even when no value but the count changed.
+  void Touch() { dirty_ = dirty_ || unsavedWrites_ > 0; }
+
+  // Writes the description when a value changed since it was read.
   int Save() {
+    if (!dirty_) return 0;
     std::string text;
     for (const auto& [k, v] : lines_) text += k + "=" + v + "\n";
-    if (::ftruncate(fd_.get(), 0) != 0) return -1;
-    if (::pwrite(fd_.get(), text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
+    std::string tmp = host_ + ".XXXXXX";
+    UniqueFd fd(::mkostemp(tmp.data(), O_CLOEXEC));
+    if (!fd) return errno = EIO, -1;
+    // A plain write: the description is no device, and a short one fails
+    // the save with the old description still in place.
+    bool ok = ::fchmod(fd.get(), 0644) == 0 &&
+              ::write(fd.get(), text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+              ::fstat(fd.get(), &st_) == 0 && fd.Close() == 0 &&
+              ::rename(tmp.c_str(), host_.c_str()) == 0;
+    if (!ok) {
+      ::unlink(tmp.c_str());
+      loaded_ = false;  // read again next time: the file is what it was
       return errno = EIO, -1;
+    }
+    dirty_ = false;
+    unsavedWrites_ = 0;
     return 0;
   }
 
  private:
-  UniqueFd fd_;
-  bool valid_ = false;
+  std::string host_;
+  struct stat st_ {};
+  bool loaded_ = false, valid_ = false, dirty_ = false;
+  uint64_t unsavedWrites_ = 0;
+  pid_t owner_ = 0;
   uint64_t size_ = 0, eraseSize_ = 0;
   std::vector<std::pair<std::string, std::string>> lines_;
 };
+
+// The flash devices this process has used, newest first: the description,
+// and a descriptor for reading the cells of the device file (the writer may
+// hold it write-only).
+struct Device {
+  std::string host;  // the description's host path
+  Description desc;
+  UniqueFd cells;
+  dev_t cellsDev = 0;
+  ino_t cellsIno = 0;
+};
+constexpr size_t kDevicesKept = 16;
+std::mutex gDevicesMutex;
+std::deque<Device> gDevices;
+
+// Reads the description again when it was replaced, keeping this process's
+// writes that it does not hold yet.
+void Refresh(Description& d, const std::string& host) {
+  // A forked child starts from the file, not from its parent's count.
+  if (d.owner() != ::getpid()) d.Load(host);
+  if (d.Current(host)) return;
+  const uint64_t unsaved = d.unsavedWrites();
+  if (!d.Load(host) || unsaved == 0) return;
+  d.Set("writes", std::to_string(d.Num("writes", 0) + unsaved));
+  d.Save();
+}
+
+// Saves the writes not yet in the file; a forked child leaves its parent's.
+void Flush(Device& dev) {
+  if (dev.desc.owner() != ::getpid() || dev.desc.unsavedWrites() == 0) return;
+  Refresh(dev.desc, dev.host);
+  dev.desc.Touch();
+  dev.desc.Save();
+}
+
+// The device for a request; call with gDevicesMutex held.
+Device& DeviceFor(const std::string& dev) {
+  const std::string host = HostPath(DescriptionPath(dev));
+  auto it = std::find_if(gDevices.begin(), gDevices.end(),
+                         [&](const Device& d) { return d.host == host; });
+  if (it == gDevices.end()) {
+    if (gDevices.size() >= kDevicesKept) {
+      Flush(gDevices.back());
+      gDevices.pop_back();
+    }
+    gDevices.emplace_front();
+    it = gDevices.begin();
+    it->host = host;
+  }
+  Refresh(it->desc, host);
+  return *it;
+}
+
+// The process ends: the write counts go out.
+struct FlushAtExit {
+  ~FlushAtExit() {
+    std::lock_guard<std::mutex> lock(gDevicesMutex);
+    for (Device& d : gDevices) Flush(d);
+  }
+} gFlushAtExit;
+
+// Reads the cells that a write programs, through a descriptor kept for the
+// device file that fd is open on.
+ssize_t ReadCells(Device& dev, int fd, const std::string& name, void* buf, size_t n, off_t at) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return -1;
+  if (!dev.cells || dev.cellsDev != st.st_dev || dev.cellsIno != st.st_ino) {
+    dev.cells.reset(::open(HostPath(name).c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat cst;
+    if (!dev.cells || ::fstat(dev.cells.get(), &cst) != 0) return dev.cells.reset(), -1;
+    // The name leads to another file than the one being written: the cells
+    // are read from the named one, as always, but it is not kept.
+    if (cst.st_dev != st.st_dev || cst.st_ino != st.st_ino) {
+      ssize_t got = ::pread(dev.cells.get(), buf, n, at);
+      dev.cells.reset();
+      return got;
+    }
+    dev.cellsDev = st.st_dev;
+    dev.cellsIno = st.st_ino;
+  }
+  return ::pread(dev.cells.get(), buf, n, at);
+}
+
+// A flash program is on the chip when the request returns; the file that
+// stands for the chip is sent to the disk in the background as it is
+// programmed, so that a later sync of the file system does not wait for it.
+// (An erase is left to the program that follows it.)
+void StartWriteback(int fd, uint64_t from, uint64_t to) {
+  const uint64_t first = from / kChunk, last = to / kChunk;
+  if (first != last)
+    ::sync_file_range(fd, static_cast<off_t>(first * kChunk),
+                      static_cast<off_t>((last - first) * kChunk), SYNC_FILE_RANGE_WRITE);
+}
 
 int FillErased(int fd, uint64_t start, uint64_t len) {
   std::vector<unsigned char> ff(std::min<uint64_t>(len, kChunk), 0xFF);
@@ -231,8 +379,8 @@ int SetFisEntry(int fd, const flash::FisEntryRecord* r) {
 // cut_after=N the power goes before the change after the Nth, and the
 // process stops dead where it stood, as the machine would.
 void PowerCheck() {
-  Description power("/power");
-  if (!power.opened()) return;
+  StateFile power(std::string(kEmuDir) + "/power");
+  if (!power.exists()) return;
   const uint64_t changes = power.Num("changes", 0);
   if (power.Has("cut_after") && changes >= power.Num("cut_after", 0)) ::kill(::getpid(), SIGKILL);
   power.Set("changes", std::to_string(changes + 1));
@@ -249,7 +397,8 @@ bool IsFlashDevice(const std::string& dev) {
 
 int FlashIoctl(int fd, const std::string& dev, unsigned long request, void* arg) {
   if (!arg) return errno = EFAULT, -1;
-  Description d(dev);
+  std::lock_guard<std::mutex> lock(gDevicesMutex);
+  Description& d = DeviceFor(dev).desc;
   if (!d.valid()) return errno = EIO, -1;
   if (request != MEMGETINFO) PowerCheck();
   switch (request) {
@@ -271,7 +420,9 @@ int FlashIoctl(int fd, const std::string& dev, unsigned long request, void* arg)
 }
 
 ssize_t FlashWrite(int fd, const std::string& dev, const void* buf, size_t n) {
-  Description d(dev);
+  std::lock_guard<std::mutex> lock(gDevicesMutex);
+  Device& device = DeviceFor(dev);
+  Description& d = device.desc;
   if (!d.valid()) return errno = EIO, -1;
   off_t pos = ::lseek(fd, 0, SEEK_CUR);
   if (pos < 0) return -1;
@@ -286,15 +437,8 @@ ssize_t FlashWrite(int fd, const std::string& dev, const void* buf, size_t n) {
   if (d.AnyLocked(at, count)) return errno = EROFS, -1;
 
   // A NOR program can only clear bits.
-  // The writer may hold the device write-only: read the cells by path.
   std::vector<unsigned char> cell(count, 0xFF);
-  ssize_t got = -1;
-  {
-    UniqueFd rfd(::open(HostPath(dev).c_str(), O_RDONLY | O_CLOEXEC));
-    if (!rfd) return -1;
-    got = ::pread(rfd.get(), cell.data(), count, pos);
-  }
-  if (got < 0) return -1;
+  if (ReadCells(device, fd, dev, cell.data(), count, pos) < 0) return -1;
   const auto* in = static_cast<const unsigned char*>(buf);
   for (size_t i = 0; i < count; ++i) cell[i] &= in[i];
 
@@ -307,9 +451,11 @@ ssize_t FlashWrite(int fd, const std::string& dev, const void* buf, size_t n) {
         d.Set("corrupt_times", std::to_string(d.Num("corrupt_times", 0) - 1));
     }
   }
-  if (::pwrite(fd, cell.data(), count, pos) != static_cast<ssize_t>(count)) return errno = EIO, -1;
-  if (::lseek(fd, pos + static_cast<off_t>(count), SEEK_SET) < 0) return -1;
-  d.Set("writes", std::to_string(writes + 1));
+  // At the descriptor's offset, which moves past the data as a write does.
+  if (::write(fd, cell.data(), count) != static_cast<ssize_t>(count)) return errno = EIO, -1;
+  StartWriteback(fd, at, at + count);
+  d.CountWrite();
+  if (d.Has("fail_write_after")) d.Touch();
   if (d.Save() != 0) return -1;
   return static_cast<ssize_t>(count);
 }

@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 
+#include "platform/io.h"
 #include "support/root.h"
 #include "vlibc/cksum.h"
 
@@ -140,10 +141,19 @@ TEST_F(CheckDirTest, GoodFolderVerifies) {
   List({"zImage", "rd.gz", "empty", "sub/grub.cfg", "link", "fifo"});
   EXPECT_EQ(VLIBCCksumCheckDir(kDir), 0);
   EXPECT_EQ(VORNCksumCheckDir(kDir, 1), 0x3800);  // no trailer
-  // The tool is run with "-o" "3" and the file, for regular files only.
+  // One run of the tool with "-o" "3" and the regular files of the list,
+  // named from inside the folder.
   auto calls = root.StubCalls("/usr/bin/cksum");
-  ASSERT_EQ(calls.size(), 8u);
-  EXPECT_EQ(calls[0], (std::vector<std::string>{"-o", "3", root.Host(Path("zImage"))}));
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0], (std::vector<std::string>{"-o", "3", "./zImage", "./rd.gz", "./empty",
+                                                "./sub/grub.cfg"}));
+
+  // A folder named relative to the working directory.
+  {
+    vxm::io::ScopedChdir volume("/volume1");
+    ASSERT_TRUE(volume.entered());
+    EXPECT_EQ(VLIBCCksumCheckDir("upd"), 0);
+  }
 
   List({"zImage", "rd.gz", "link"}, true);
   EXPECT_EQ(VORNCksumCheckDir(kDir, 1), 0);
@@ -262,6 +272,63 @@ TEST_F(CheckDirTest, MissingListToolFailureAndBadFolder) {
   EXPECT_EQ(VLIBCCksumCheckDir(kDir), 0x8100);
   root.Remove("/usr/bin/cksum");
   EXPECT_EQ(VLIBCCksumCheckDir(kDir), 0x8100);
+}
+
+// One cksum answers many lines; whatever it answers, each line is judged by
+// the words of its own file, and the first failing line gives the result.
+TEST_F(CheckDirTest, ManyLinesShareOneToolRun) {
+  struct Case {
+    const char* name;
+    int files;
+    const char* prefix;  // of the names, before the file's number
+    size_t nameLength;   // names padded to this length
+    std::string tool;    // the stub's script after "-o 3" is shifted away; "" the kit's stub
+    int changed;         // a file rewritten (same size) after the list was written, or -1
+    int rc;
+    size_t calls;
+  };
+  for (const Case& c : {
+           Case{"one run for 600 files", 600, "f", 0, "", -1, 0, 1},
+           // Long names fill the argument list of one run before its count.
+           Case{"two runs for long names", 1100, "f", 250, "", -1, 0, 2},
+           Case{"a change in the second run", 1100, "f", 250, "", 1099, 0x3800, 2},
+           Case{"a tool that answers only its first file", 20, "f", 0, "exec cksum \"$1\"", -1, 0,
+                21},
+           Case{"answers in another order", 20, "f", 0,
+                "r=; for f; do r=\"$f $r\"; done; exec cksum $r", -1, 0, 21},
+           // A name that looks like an option stays a name.
+           Case{"a name that begins with '-'", 2, "-f", 0,
+                "case $1 in -*) exit 2;; esac; exec cksum \"$@\"", -1, 0, 1},
+           Case{"a tool that fails on one file", 20, "f", 0,
+                "for f; do case $f in */f7) exit 1;; esac; done; exec cksum \"$@\"", -1, 0x8100, 9},
+       }) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> names;
+    for (int i = 0; i < c.files; ++i) {
+      std::string name = c.prefix + std::to_string(i);
+      if (name.size() < c.nameLength)
+        name += "." + std::string(c.nameLength - name.size() - 1, 'x');
+      names.push_back(name);
+      root.Write(Path(name), "file " + std::to_string(i));
+    }
+    if (c.tool.empty()) {
+      vxm::test::StubCksum(root);
+    } else {
+      TestRoot::Stub stub;
+      stub.script = "shift 2\n" + c.tool;
+      root.StubTool("/usr/bin/cksum", stub);
+    }
+    List(names);
+    if (c.changed >= 0) {
+      std::string text = "file " + std::to_string(c.changed);
+      text.back() = '!';
+      root.Write(Path(names[static_cast<size_t>(c.changed)]), text);
+    }
+    root.Remove("/.emu/calls/cksum");
+    EXPECT_EQ(VLIBCCksumCheckDir(kDir), c.rc);
+    EXPECT_EQ(root.StubCalls("/usr/bin/cksum").size(), c.calls);
+    for (const std::string& n : names) root.Remove(Path(n));
+  }
 }
 
 TEST_F(CheckDirTest, BlockDeviceLine) {

@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 #include <mtd/mtd-user.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -225,6 +229,93 @@ TEST_F(Flash, SetFisEntryRewritesTheNamedRecord) {
   EXPECT_EQ(vxm::sys::ioctl(f, vxm::flash::kSetFisEntry, &e), -1);
   EXPECT_EQ(errno, ENOENT);
   ::close(f);
+}
+
+// The description is replaced whole: a reader at any moment, and a writer
+// killed at any moment, leave a description that still makes the device a
+// flash (one cut to nothing would make it a plain file for every later run).
+TEST_F(Flash, DescriptionIsNeverSeenHalfSaved) {
+  const std::string desc = "/.emu/mtd1";
+  // A knob on the count: every write saves the description.
+  SetFlashKey(root, kDev, "fail_write_after", "4000000000");
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int f = vxm::sys::open(kDev, O_WRONLY | O_CLOEXEC);
+      for (;;) {
+        ::lseek(f, 0, SEEK_SET);
+        if (vxm::sys::write(f, "A", 1) != 1) ::_exit(1);
+      }
+    }
+    // Until the writer has saved once, then while it goes on.
+    for (int i = 0; i < 20000 && root.Read(desc).find("writes=") == std::string::npos; ++i)
+      ::usleep(50);
+    int seen = 0, whole = 0;
+    for (int i = 0; i < 200 + 50 * round; ++i) {
+      std::string text = root.Read(desc);
+      ++seen;
+      if (text.starts_with("type=nor\n") && text.find("\nerasesize=") != std::string::npos &&
+          text.ends_with("\n"))
+        ++whole;
+    }
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself";
+    EXPECT_EQ(whole, seen);
+    ASSERT_GE(Open(O_RDONLY), 0);
+    mtd_info_user info{};
+    EXPECT_EQ(vxm::sys::ioctl(fd, MEMGETINFO, &info), 0);
+    EXPECT_EQ(info.size, 4 * kE);
+    EXPECT_NE(FlashKey(root, kDev, "writes"), "");
+  }
+}
+
+// Requests that change no value leave the file alone; a later change by
+// someone else is seen on a descriptor that stays open.
+TEST_F(Flash, DescriptionIsSavedOnlyWhenAValueChanges) {
+  ASSERT_GE(Open(), 0);
+  struct stat before {
+  }, after{};
+  ASSERT_EQ(::stat(root.Host("/.emu/mtd1").c_str(), &before), 0);
+  mtd_info_user info{};
+  ASSERT_EQ(vxm::sys::ioctl(fd, MEMGETINFO, &info), 0);
+  ASSERT_EQ(Request(MEMERASE, 0, kE), 0);
+  ASSERT_EQ(::stat(root.Host("/.emu/mtd1").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  ASSERT_EQ(Request(MEMLOCK, 0, kE), 0);
+  ASSERT_EQ(::stat(root.Host("/.emu/mtd1").c_str(), &before), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);
+  ASSERT_EQ(Request(MEMLOCK, 0, kE), 0);  // already locked
+  ASSERT_EQ(::stat(root.Host("/.emu/mtd1").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  SetFlashKey(root, kDev, "locked", "0000");
+  EXPECT_EQ(WriteAt(0, "z"), 1);
+  // The count alone waits for the end of the process.
+  ASSERT_EQ(::stat(root.Host("/.emu/mtd1").c_str(), &before), 0);
+  EXPECT_EQ(WriteAt(1, "z"), 1);
+  ASSERT_EQ(::stat(root.Host("/.emu/mtd1").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(FlashKey(root, kDev, "writes"), "");
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // A child that ends normally saves its own writes, not its parent's.
+    bool ok = WriteAt(2, "z") == 1 && WriteAt(3, "z") == 1;
+    std::exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(FlashKey(root, kDev, "writes"), "2");
+  // The child's count is read before this process adds its own: two
+  // writes here, two in the child, two more here.
+  EXPECT_EQ(WriteAt(4, "z"), 1);
+  SetFlashKey(root, kDev, "fail_write_after", "99");
+  EXPECT_EQ(WriteAt(5, "z"), 1);
+  EXPECT_EQ(FlashKey(root, kDev, "writes"), "6");
 }
 
 }  // namespace

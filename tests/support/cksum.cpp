@@ -24,9 +24,10 @@ const char* HostCksum() {
 void StubCksum(const TestRoot& root, int exitCode) {
   TestRoot::Stub stub;
   stub.script = std::string(
-                    "[ \"$#\" -eq 3 ] && [ \"$1\" = -o ] && [ \"$2\" = 3 ] || "
-                    "{ echo 'cksum: unexpected arguments' >&2; exit 2; }\n") +
-                (exitCode ? "" : "exec ") + HostCksum() + " \"$3\"";
+                    "[ \"$#\" -ge 3 ] && [ \"$1\" = -o ] && [ \"$2\" = 3 ] || "
+                    "{ echo 'cksum: unexpected arguments' >&2; exit 2; }\n"
+                    "shift 2\n") +
+                (exitCode ? "" : "exec ") + HostCksum() + " \"$@\"";
   stub.exitCode = exitCode;
   root.StubTool(VLIBC_CKSUM_TOOL, stub);
 }

@@ -9,9 +9,9 @@
 
 namespace vxm::test {
 
-// /usr/bin/cksum in the root: refuses anything but "-o" "3" <file> and
-// prints "CRC SIZE NAME" for the file with the host's cksum; then ends
-// with exitCode when one is given (a tool that prints the right line and
+// /usr/bin/cksum in the root: refuses anything but "-o" "3" <file>... and
+// prints "CRC SIZE NAME" for each file with the host's cksum; then ends
+// with exitCode when one is given (a tool that prints the right lines and
 // still fails).
 void StubCksum(const TestRoot& root, int exitCode = 0);
 

@@ -1,5 +1,6 @@
 #include "support/flash.h"
 
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -45,6 +46,16 @@ std::string FisDirectory(const std::vector<FisRecord>& records, bool terminator)
   return out;
 }
 
+// A description is replaced whole, by a new file renamed over the old one:
+// a process that holds the old one in memory sees the change by the file's
+// identity, whatever the timing.
+static void WriteDescription(const TestRoot& root, std::string_view device, const KeyValues& kv) {
+  const std::string path = DescriptionPath(device);
+  root.WriteKeyValues(path + ".new", kv);
+  if (::rename(root.Host(path + ".new").c_str(), root.Host(path).c_str()) != 0)
+    throw std::runtime_error("cannot replace " + path);
+}
+
 void MakeFlash(const TestRoot& root, std::string_view device, uint32_t size, uint32_t eraseSize,
                std::string_view content, const KeyValues& extra) {
   if (content.size() > size) throw std::invalid_argument("flash content larger than the device");
@@ -54,7 +65,7 @@ void MakeFlash(const TestRoot& root, std::string_view device, uint32_t size, uin
   KeyValues kv = {
       {"type", "nor"}, {"size", std::to_string(size)}, {"erasesize", std::to_string(eraseSize)}};
   kv.insert(kv.end(), extra.begin(), extra.end());
-  root.WriteKeyValues(DescriptionPath(device), kv);
+  WriteDescription(root, device, kv);
 }
 
 std::string FlashKey(const TestRoot& root, std::string_view device, std::string_view key) {
@@ -70,7 +81,7 @@ void SetFlashKey(const TestRoot& root, std::string_view device, std::string_view
   for (auto& [k, v] : kv)
     if (k == key) v = value, found = true;
   if (!found) kv.emplace_back(key, value);
-  root.WriteKeyValues(DescriptionPath(device), kv);
+  WriteDescription(root, device, kv);
 }
 
 std::string TemplateDevice(size_t index) { return "/dev/mtd" + std::to_string(index); }

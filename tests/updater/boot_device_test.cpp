@@ -165,13 +165,16 @@ class Machine {
     std::string counter = root_.Host("/.emu/cksum_fail");
     stub.script =
         "[ \"$1\" = -o ] && [ \"$2\" = 3 ] || exit 2\n"
+        "shift 2\n"
+        "for f; do\n"
         "n=$(cat '" +
         counter +
         "' 2>/dev/null || echo 0)\n"
-        "case \"$3\" in */zImage) if [ \"$n\" -gt 0 ]; then echo $((n - 1)) > '" +
+        "case \"$f\" in */zImage) if [ \"$n\" -gt 0 ]; then echo $((n - 1)) > '" +
         counter +
-        "'; echo \"1 1 $3\"; exit 0; fi;; esac\n"
-        "exec cksum \"$3\"";
+        "'; echo \"1 1 $f\"; continue; fi;; esac\n"
+        "cksum \"$f\" || exit 1\n"
+        "done";
     root_.StubTool("/usr/bin/cksum", stub);
   }
   // mount and umount move the device's content over the mount point and

@@ -7,12 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <regex>
 #include <string>
 
 #include "platform/io.h"
 #include "support/child.h"
 #include "support/root.h"
+#include "updater/staging_fixture.h"
 
 namespace {
 
@@ -67,6 +69,34 @@ TEST(Progress, ALinkInPlaceOfTheFileGivesWay) {
       EXPECT_TRUE(S_ISREG(st.st_mode));
       EXPECT_EQ(st.st_nlink, 1u);
     }
+  }
+}
+
+// The flash copy asks for a record every block: an unchanged record is
+// written once, unless the file was changed or removed since.
+TEST(Progress, UnchangedRecordIsNotWrittenAgain) {
+  {
+    TestRoot root;
+    updt_test::ProgressPipe progress(root);
+    for (int percent : {50, 50, 51, 51, 51, 50}) EXPECT_EQ(UPDTProgressWrite('P', percent), 0);
+    EXPECT_EQ(UPDTProgressWrite('C', 50), 0);
+    EXPECT_EQ(progress.Records(), "P:50:      P:51:      P:50:      C:50:      ");
+  }
+  struct Case {
+    const char* name;
+    std::function<void(const TestRoot&)> meddle;
+  };
+  for (const Case& c : {
+           Case{"file rewritten by another writer",
+                [](const TestRoot& r) { r.Write(kUPDTProgressFile, "X"); }},
+           Case{"file removed", [](const TestRoot& r) { r.Remove(kUPDTProgressFile); }},
+       }) {
+    SCOPED_TRACE(c.name);
+    TestRoot root;
+    EXPECT_EQ(UPDTProgressWrite('P', 70), 0);
+    c.meddle(root);
+    EXPECT_EQ(UPDTProgressWrite('P', 70), 0);
+    EXPECT_EQ(root.Read(kUPDTProgressFile), "P:70:      ");
   }
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -117,6 +118,16 @@ TEST(MoveExtractPatch, MoveOrDecompressByFreeSpace) {
     EXPECT_EQ(VLIBCCksumCheckDir("/volume1"), 0);
     EXPECT_EQ(s.root.Read("/tmp/update.progress").substr(0, 5), "C:70:");
   }
+}
+
+// The wait for xz ends with xz, not at the next whole second.
+TEST(MoveExtractPatch, DecompressionEndsWithTheChild) {
+  Staging s;
+  UPDTPatchVersion p = Sizes(100, 0, 0, 0);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(UPDTMoveExtractPatch(&p, 1), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(800));
+  EXPECT_EQ(s.root.Read("/volume1/VornUpgrade.tar"), kSystemText);
 }
 
 TEST(MoveExtractPatch, SideArchivesAlone) {

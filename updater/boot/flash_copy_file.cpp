@@ -57,6 +57,7 @@ int UPDTCopyFile(const char* source, const char* destination, int64_t length, in
   auto block = Block(__func__, blockSize);
   if (!block) return -1;
   int64_t done = 0;
+  int shown = -1;
   while (true) {
     ssize_t n = ReadSome(in.get(), block.get(), static_cast<size_t>(blockSize));
     if (n == 0) break;
@@ -71,7 +72,7 @@ int UPDTCopyFile(const char* source, const char* destination, int64_t length, in
     }
     done += n;
     gullProgressDone += static_cast<uint64_t>(n);
-    updt::boot::FlashProgressWrite();
+    updt::boot::FlashProgressWrite(&shown);
   }
   if (done != length) ShortLog(__func__, source, done, length);
   return 0;
@@ -88,6 +89,7 @@ int UPDTVerifyFile(const char* image, const char* device, int64_t length, int64_
   auto got = Block(__func__, blockSize);
   if (!got) return -1;
   int64_t done = 0;
+  int shown = -1;
   while (true) {
     ssize_t n = ReadSome(img.get(), want.get(), static_cast<size_t>(blockSize));
     if (n == 0) break;
@@ -106,7 +108,7 @@ int UPDTVerifyFile(const char* image, const char* device, int64_t length, int64_
     }
     done += n;
     gullProgressDone += static_cast<uint64_t>(n);
-    updt::boot::FlashProgressWrite();
+    updt::boot::FlashProgressWrite(&shown);
   }
   if (done != length) ShortLog(__func__, image, done, length);
   return 0;

@@ -8,12 +8,15 @@ uint64_t gullProgressBase = 0;
 
 namespace updt::boot {
 
-void FlashProgressWrite() {
+void FlashProgressWrite(int* lastInLoop) {
   // With nothing to measure against (only empty images) the bar stays at
   // the start of the flash write.
   uint64_t part = gullProgressTotal ? gullProgressDone * 40 / gullProgressTotal : 0;
   if (part > 40) part = 40;
-  UPDTProgressWrite('P', static_cast<int>(60 + part));
+  const int percent = static_cast<int>(60 + part);
+  if (lastInLoop && *lastInLoop == percent) return;
+  UPDTProgressWrite('P', percent);
+  if (lastInLoop) *lastInLoop = percent;
 }
 
 }  // namespace updt::boot
