@@ -1,6 +1,6 @@
 // The checksum-list checker over a patch folder of fixed files with a
-// fuzzed checksum.vorn. The list's CRC words come from /usr/bin/cksum: the
-// root holds a small stand-in that answers "-o 3 FILE" with the host's tool.
+// fuzzed checksum.vorn, and the updater's picking of a file's lines. The list's CRC words come from
+// /usr/bin/cksum: the root holds a small stand-in that answers "-o 3 FILE" with the host's tool.
 #include "vlibc/cksum.h"
 
 #include <sys/stat.h>
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "fuzz_root.h"
+#include "updater/checksum_lines.h"
 
 namespace {
 
@@ -40,5 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Machine(root);
   root.Write(std::string(kDir) + "/" VLIBC_CKSUM_LIST, vxm::fuzz::Bytes(data, size));
   if (VORNCksumCheckDir(kDir, 0) == 0) VORNCksumCheckDir(kDir, 1);
+  const std::string list = std::string(kDir) + "/" VLIBC_CKSUM_LIST;
+  std::string lines;
+  UPDTChecksumLinesFor(list.c_str(), "hda1.tgz", &lines);
+  UPDTChecksumLinesFor(list.c_str(), "packages", &lines, true);
   return 0;
 }
