@@ -1,6 +1,7 @@
 // The mount table (/proc/mounts under the root): the path enumerator with
 // each kind of filter, and the file-system information of what it listed.
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "fuzz_root.h"
