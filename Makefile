@@ -2,12 +2,18 @@
 # in both. make demo: runs the updater on the bundled sample machine.
 # make bench: builds a release tree with the micro-benchmarks and prints
 # the updater's costs side by side with the bare tools (scripts/bench).
+# make fuzz: builds the fuzz targets (clang) and runs each for FUZZ_SECONDS,
+# FUZZ_JOBS at once.
 JOBS ?= $(shell nproc)
 REL := build/rel
 SAN := build/asan
 BENCH := build/bench
+FUZZ := build/fuzz
+FUZZ_SECONDS ?= 600
+FUZZ_JOBS ?= 1
+FUZZ_TARGETS ?= kvfile version cksum fis mounts voltab
 
-.PHONY: all deps build build-san test demo bench clean
+.PHONY: all deps build build-san test fuzz demo bench clean
 
 all: build
 
@@ -38,6 +44,12 @@ demo: deps
 	  { [ -f $(REL)/build.ninja ] || cmake -S . -B $(REL) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo; } \
 	    >$$log 2>&1 && cmake --build $(REL) -j $(JOBS) >>$$log 2>&1 || { cat $$log; exit 1; }
 	@scripts/demo $(REL)/updater/updater
+
+fuzz:
+	@scripts/deps fuzz
+	@[ -f $(FUZZ)/build.ninja ] || CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVXM_FUZZ=ON
+	cmake --build $(FUZZ) -j $(JOBS) --target fuzzers
+	FUZZ_JOBS=$(FUZZ_JOBS) fuzz/run $(abspath $(FUZZ)) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 bench: deps
 	cmake -S . -B $(BENCH) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVXM_BENCH=ON

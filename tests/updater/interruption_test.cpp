@@ -151,36 +151,34 @@ TEST(Interruption, KilledAtEachPhaseThenRunAgain) {
     std::vector<std::string> args;
     std::function<bool(const std::string&)> when;
     // Sends the signal from a tool instead ($SIG names it).
-    std::string mvScript;
+    std::string tool, script;
   };
   const std::vector<std::string> full = {"-v", "/volume1"};
-  int decompressRecords = 0;
   const Point points[] = {
-      {"boot device phase begins", full, [](auto& r) { return Is("A:10:", r); }, ""},
-      {"flash backup", full, [](auto& r) { return Is("P:35:", r); }, ""},
+      {"boot device phase begins", full, [](auto& r) { return Is("A:10:", r); }, "", ""},
+      {"flash backup", full, [](auto& r) { return Is("P:35:", r); }, "", ""},
       {"flash erased and written", full,
-       [](auto& r) { return r[0] == 'P' && Percent(r) > 60 && Percent(r) < 100; }, ""},
-      {"flash done", full, [](auto& r) { return Is("P:100:", r); }, ""},
-      {"staging begins", full, [](auto& r) { return Is("C:0:", r); }, ""},
-      {"decompressing",
-       {"-v", "/volume1", "-x"},
-       [&](auto& r) { return Is("C:0:", r) && ++decompressRecords == 2; },
-       ""},
-      {"archive moved, no line yet", full, nullptr,
+       [](auto& r) { return r[0] == 'P' && Percent(r) > 60 && Percent(r) < 100; }, "", ""},
+      {"flash done", full, [](auto& r) { return Is("P:100:", r); }, "", ""},
+      {"staging begins", full, [](auto& r) { return Is("C:0:", r); }, "", ""},
+      // xz runs in the updater's decompression child: the signal goes to
+      // that child's parent while the archive is being written.
+      {"decompressing", {"-v", "/volume1", "-x"}, nullptr, "/usr/bin/xz",
+       "printf 'part of the archive'; kill -$SIG $(cut -d' ' -f4 /proc/$PPID/stat); exit 1"},
+      {"archive moved, no line yet", full, nullptr, "/bin/mv",
        "mv \"$@\"; case \"$2\" in */hda1.tgz) kill -$SIG $PPID;; esac"},
-      {"side archives", full, [](auto& r) { return Is("C:70:", r); }, ""},
-      {"finish", full, [](auto& r) { return Is("C:100:", r); }, ""},
+      {"side archives", full, [](auto& r) { return Is("C:70:", r); }, "", ""},
+      {"finish", full, [](auto& r) { return Is("C:100:", r); }, "", ""},
   };
   for (const Point& p : points) {
     for (int sig : {SIGTERM, SIGKILL}) {
       SCOPED_TRACE(std::string(p.name) + (sig == SIGTERM ? " SIGTERM" : " SIGKILL"));
-      decompressRecords = 0;
       FullMachine m;
-      if (!p.mvScript.empty())
-        m.root().StubTool("/bin/mv", {"", 0, "SIG=" + std::to_string(sig) + "\n" + p.mvScript});
+      if (!p.tool.empty())
+        m.root().StubTool(p.tool, {"", 0, "SIG=" + std::to_string(sig) + "\n" + p.script});
       const int status = RunAndSignal(m, p.args, p.when, sig);
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
-      m.root().LinkTool("/bin/mv");
+      if (!p.tool.empty()) m.root().LinkTool(p.tool);
       EXPECT_EQ(SecondRun(m, p.args), "");
     }
   }

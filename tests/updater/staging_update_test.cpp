@@ -6,10 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "platform/root.h"
 #include "support/cksum.h"
 #include "support/root.h"
 #include "updater/machine.h"
@@ -79,6 +82,37 @@ TEST(StagingUpdate, FullUpdateMovesTheArchive) {
   EXPECT_NE(copy.find("2 0 noflashupdate 0 2767\n"), std::string::npos);
   EXPECT_EQ(m.root.Read("/proc/mounts").find("/tmpRoot"), std::string::npos);
   EXPECT_NE(m.Log().find(std::string("\t") + kSuccess + "\n"), std::string::npos);
+}
+
+// Every path under the root, the emulation's own files left out.
+std::set<std::string> PathsOf(const TestRoot& root) {
+  std::set<std::string> paths;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root.path()))
+    if (std::string p = vxm::PlatformPath(e.path().string()); p.rfind("/.emu", 0) != 0)
+      paths.insert(p);
+  return paths;
+}
+
+TEST(StagingUpdate, CreatesNothingWritableByOthersUnderAnOpenUmask) {
+  Machine m(kDecompressNeedKB - 1);
+  ProgressPipe progress(m.root);
+  const std::set<std::string> before = PathsOf(m.root);
+  const mode_t mask = ::umask(0);
+  auto run = RunUpdater(m.root, {"-v", "/volume1"});
+  ::umask(mask);
+  ASSERT_EQ(run.rc, 0) << run.err;
+  std::set<std::string> created;
+  for (const std::string& p : PathsOf(m.root))
+    if (!before.count(p)) created.insert(p);
+  for (const char* p :
+       {"/tmpRoot/.vorn", "/tmpRoot/.vorn/patch/checksum.vorn", "/tmp/checksum.vorn.recover",
+        "/volume1/checksum.vorn", "/var/log/vornupdate.log"})
+    EXPECT_TRUE(created.count(p)) << p;
+  for (const std::string& p : created) {
+    struct stat st;
+    ASSERT_EQ(::lstat(m.root.Host(p).c_str(), &st), 0) << p;
+    if (!S_ISLNK(st.st_mode)) EXPECT_EQ(st.st_mode & 022, 0u) << p;
+  }
 }
 
 TEST(StagingUpdate, DecompressesWithRoomOrWhenAsked) {
