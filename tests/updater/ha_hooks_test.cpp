@@ -213,14 +213,19 @@ class HandlerBranch : public ::testing::Test {
       GTEST_SKIP() << "needs a private mount namespace";
     root_.Write("/handler.sh", kHandler, 0755);
     root_.LinkTool("/bin/sed");
-    const std::string bin = root_.Host("/stubbin");
-    root_.StubTool("/stubbin/crm_node",
-                   TestRoot::Stub{"", 0,
-                                  "f=${2#--mesg=-fIlE-:}; cp \"$f\" " + root_.Host("/answer") +
-                                      "; touch " + root_.Host("/answered")});
-    root_.StubTool("/stubbin/vornwebapi", TestRoot::Stub{"{\"data\":{\"allow_upgrade\":true}}\n"});
-    root_.StubTool("/stubbin/jq", TestRoot::Stub{"true\n"});
+    // Inside the namespace the root is seen at kIn only: the empty /tmp may
+    // hide the folder the root lives in.
+    root_.Write("/stubbin/crm_node",
+                "#!/bin/sh\nf=${2#--mesg=-fIlE-:}; cp \"$f\" " + In("/answer") + "; touch " +
+                    In("/answered") + "\n",
+                0755);
+    root_.Write("/stubbin/vornwebapi", "#!/bin/sh\necho '{\"data\":{\"allow_upgrade\":true}}'\n",
+                0755);
+    root_.Write("/stubbin/jq", "#!/bin/sh\necho true\n", 0755);
   }
+
+  static std::string In(const std::string& p) { return std::string(kIn) + p; }
+  static constexpr const char* kIn = "/run/vxm-root";
 
   // Runs the patched handler on a message; the branch's log and answer.
   void Run(const std::string& type, const std::string& patchPath, const std::string& setup) {
@@ -232,12 +237,12 @@ class HandlerBranch : public ::testing::Test {
     msg.resize(512, ' ');
     root_.Write("/msg", msg);
     const std::string script =
-        "mount -t tmpfs none /tmp && mount -t tmpfs none /run && mkdir -p /tmp/ha && " + setup +
-        " && cp " + root_.Host("/msg") + " /tmp/ha/msg && PATH=" + root_.Host("/stubbin") +
-        ":$PATH HANDLER_LOG=" + root_.Host("/log") + " sh " + root_.Host("/handler.sh") +
-        " /tmp/ha/msg; i=0; while [ ! -e " + root_.Host("/answered") +
-        " ] && [ $i -lt 500 ]; do sleep 0.01; i=$((i+1)); done; ls /tmp > " +
-        root_.Host("/tmp-left");
+        "mount -t tmpfs none /run && mkdir " + In("") + " && mount --bind " + root_.path() + " " +
+        In("") + " && mount -t tmpfs none /tmp && mkdir -p /tmp/ha && " + setup + " && cp " +
+        In("/msg") + " /tmp/ha/msg && PATH=" + In("/stubbin") + ":$PATH HANDLER_LOG=" +
+        In("/log") + " sh " + In("/handler.sh") + " /tmp/ha/msg; i=0; while [ ! -e " +
+        In("/answered") + " ] && [ $i -lt 500 ]; do sleep 0.01; i=$((i+1)); done; ls /tmp > " +
+        In("/tmp-left");
     auto r = vxm::test::RunCommand(
         {"/usr/bin/unshare", "-m", "--propagation", "private", "/bin/sh", "-c", script});
     ASSERT_EQ(r.rc, 0) << r.err;
