@@ -151,36 +151,39 @@ TEST(Interruption, KilledAtEachPhaseThenRunAgain) {
     std::vector<std::string> args;
     std::function<bool(const std::string&)> when;
     // Sends the signal from a tool instead ($SIG names it).
-    std::string mvScript;
+    const char* tool;
+    std::string script;
   };
   const std::vector<std::string> full = {"-v", "/volume1"};
-  int decompressRecords = 0;
   const Point points[] = {
-      {"boot device phase begins", full, [](auto& r) { return Is("A:10:", r); }, ""},
-      {"flash backup", full, [](auto& r) { return Is("P:35:", r); }, ""},
+      {"boot device phase begins", full, [](auto& r) { return Is("A:10:", r); }, nullptr, ""},
+      {"flash backup", full, [](auto& r) { return Is("P:35:", r); }, nullptr, ""},
       {"flash erased and written", full,
-       [](auto& r) { return r[0] == 'P' && Percent(r) > 60 && Percent(r) < 100; }, ""},
-      {"flash done", full, [](auto& r) { return Is("P:100:", r); }, ""},
-      {"staging begins", full, [](auto& r) { return Is("C:0:", r); }, ""},
+       [](auto& r) { return r[0] == 'P' && Percent(r) > 60 && Percent(r) < 100; }, nullptr, ""},
+      {"flash done", full, [](auto& r) { return Is("P:100:", r); }, nullptr, ""},
+      {"staging begins", full, [](auto& r) { return Is("C:0:", r); }, nullptr, ""},
+      // The progress record does not change while the first bytes come out:
+      // xz, started by the updater's decompression child, sends the signal.
       {"decompressing",
        {"-v", "/volume1", "-x"},
-       [&](auto& r) { return Is("C:0:", r) && ++decompressRecords == 2; },
-       ""},
-      {"archive moved, no line yet", full, nullptr,
+       nullptr,
+       "/usr/bin/xz",
+       "read -r _ _ _ updater _ </proc/$PPID/stat; xz \"$@\" | head -c 1000; "
+       "kill -$SIG $updater"},
+      {"archive moved, no line yet", full, nullptr, "/bin/mv",
        "mv \"$@\"; case \"$2\" in */hda1.tgz) kill -$SIG $PPID;; esac"},
-      {"side archives", full, [](auto& r) { return Is("C:70:", r); }, ""},
-      {"finish", full, [](auto& r) { return Is("C:100:", r); }, ""},
+      {"side archives", full, [](auto& r) { return Is("C:70:", r); }, nullptr, ""},
+      {"finish", full, [](auto& r) { return Is("C:100:", r); }, nullptr, ""},
   };
   for (const Point& p : points) {
     for (int sig : {SIGTERM, SIGKILL}) {
       SCOPED_TRACE(std::string(p.name) + (sig == SIGTERM ? " SIGTERM" : " SIGKILL"));
-      decompressRecords = 0;
       FullMachine m;
-      if (!p.mvScript.empty())
-        m.root().StubTool("/bin/mv", {"", 0, "SIG=" + std::to_string(sig) + "\n" + p.mvScript});
+      if (p.tool)
+        m.root().StubTool(p.tool, {"", 0, "SIG=" + std::to_string(sig) + "\n" + p.script});
       const int status = RunAndSignal(m, p.args, p.when, sig);
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
-      m.root().LinkTool("/bin/mv");
+      if (p.tool) m.root().LinkTool(p.tool);
       EXPECT_EQ(SecondRun(m, p.args), "");
     }
   }
