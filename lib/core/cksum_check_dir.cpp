@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 #include <syslog.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "core/child_stream.h"
+#include "core/cksum_internal.h"
 #include "core/command.h"
 #include "core/file_kv.h"
 #include "platform/io.h"
@@ -25,22 +27,32 @@ constexpr size_t kLineMax = 511;
 constexpr size_t kNumberMax = 15;
 constexpr size_t kNameMax = 255;
 
-std::vector<std::string_view> Words(std::string_view line) {
-  std::vector<std::string_view> words;
-  size_t i = 0;
-  while (true) {
-    i = line.find_first_not_of(" \t", i);
-    if (i == std::string_view::npos) break;
-    size_t j = line.find_first_of(" \t", i);
-    if (j == std::string_view::npos) j = line.size();
-    words.push_back(line.substr(i, j - i));
-    i = j;
+// The first N blank-separated words of a line and how many there are (up
+// to N): a line is split once per listed file, without allocating.
+template <size_t N>
+struct Words {
+  std::array<std::string_view, N> w;
+  size_t count = 0;
+
+  explicit Words(std::string_view line) {
+    for (size_t i = 0; count < N;) {
+      i = line.find_first_not_of(" \t", i);
+      if (i == std::string_view::npos) break;
+      size_t j = line.find_first_of(" \t", i);
+      if (j == std::string_view::npos) j = line.size();
+      w[count++] = line.substr(i, j - i);
+      i = j;
+    }
   }
-  return words;
-}
+  std::string_view operator[](size_t i) const { return w[i]; }
+};
 
 int64_t Number(std::string_view word) {
-  return std::strtoll(std::string(word).c_str(), nullptr, 10);
+  char buf[32];
+  if (word.size() >= sizeof buf) return std::strtoll(std::string(word).c_str(), nullptr, 10);
+  word.copy(buf, word.size());
+  buf[word.size()] = '\0';
+  return std::strtoll(buf, nullptr, 10);
 }
 
 // Sums of the trailer, kept in 32 bits as the lists carry them.
@@ -50,8 +62,8 @@ struct Sums {
 
 // "#", blanks, "Vorncksum", then the three sums.
 bool TrailerMatches(std::string_view line, const Sums& sums) {
-  std::vector<std::string_view> w = Words(line.substr(1));
-  if (w.size() < 4 || w[0] != "Vorncksum") return false;
+  Words<4> w(line.substr(1));
+  if (w.count < 4 || w[0] != "Vorncksum") return false;
   return static_cast<uint32_t>(Number(w[1])) == sums.bytes &&
          static_cast<uint32_t>(Number(w[2])) == sums.positions &&
          static_cast<uint32_t>(Number(w[3])) == sums.samples;
@@ -63,28 +75,40 @@ bool TrailerMatches(std::string_view line, const Sums& sums) {
 struct Entry {
   int early = 0;  // the code of the checks before the tool, 0 when they held
   std::string fields[5];
-  std::string path;      // folder and name
-  std::string local;     // the name for this process's own calls
-  std::string toolArg;   // and for the tool, which runs in the same folder
+  std::string path;      // folder and name, unless the check runs inside the folder
+  struct stat st {};     // the entry as the line was read
   bool viaTool = false;  // a file whose words come from cksum
   bool answered = false;
-  std::vector<std::string> ref;  // the tool's two words (or the fixed ones)
+  std::string refCrc, refBytes;  // the tool's two words (or the fixed ones)
+  bool hasRef = false;
   bool sampled = false;
   int sampleRc = 0;
   int64_t sample = 0, size = 0;
+
+  void SetRef(std::string crc, std::string bytes) {
+    refCrc = std::move(crc);
+    refBytes = std::move(bytes);
+    hasRef = true;
+  }
+  // The name for this process's own calls.
+  const std::string& local() const { return path.empty() ? fields[2] : path; }
+  // And for the tool, which runs in the same folder: "./" keeps a name that
+  // begins with '-' a name.
+  std::string toolArg() const { return path.empty() ? "./" + fields[2] : vxm::ChildArg(path); }
 };
 
-// The file's sample at the list's position.
+// The file's sample at the list's position, from the entry already looked at.
 void TakeSample(Entry& e) {
   if (e.sampled) return;
   int64_t position = Number(e.fields[3]);
-  e.sampleRc = VLIBCCksumFileSample(e.local.c_str(), &position, &e.sample, &e.size);
+  e.sampleRc = vlibc::cksum::SampleOf(e.local().c_str(), e.st, &position, &e.sample, &e.size);
   e.sampled = true;
 }
 
 // The first two words of cksum's answer for one file, read straight from
 // the tool's output.
-int ToolWords(const std::string& arg, std::vector<std::string>& out) {
+int ToolWords(Entry& e) {
+  const std::string arg = e.toolArg();
   vlibc::ChildStream fp(VLIBCPopen(VLIBC_CKSUM_TOOL, "r", "-o", "3", arg.c_str(), nullptr));
   if (!fp) return VLIBC_ERR_SYSCALL;
   int rc = 0;
@@ -92,8 +116,10 @@ int ToolWords(const std::string& arg, std::vector<std::string>& out) {
     vlibc::kv::LineReader lines(fp.get());
     int got = lines.Next();
     if (got < 0) rc = VLIBC_ERR_WRITE;
-    if (got > 0)
-      for (std::string_view w : Words(lines.body())) out.emplace_back(w);
+    if (got > 0) {
+      Words<2> w(lines.body());
+      if (w.count == 2) e.SetRef(std::string(w[0]), std::string(w[1]));
+    }
     // Drain the rest so that the tool never blocks on a full pipe.
     while (got > 0) got = lines.Next();
     if (got < 0 && rc == 0) rc = VLIBC_ERR_WRITE;
@@ -112,7 +138,7 @@ void AskTogether(std::vector<Entry>& run) {
   std::vector<Entry*> asked;
   for (Entry& e : run)
     if (e.early == 0 && e.viaTool) {
-      argv.push_back(e.toolArg);
+      argv.push_back(e.toolArg());
       asked.push_back(&e);
     }
   if (asked.size() < 2) return;
@@ -120,23 +146,23 @@ void AskTogether(std::vector<Entry>& run) {
   if (!tool.started()) return;
   for (Entry& e : run)
     if (e.early == 0) TakeSample(e);
-  std::vector<std::vector<std::string>> answers;
+  std::vector<std::pair<std::string, std::string>> answers;
   std::string line;
   bool aligned = true;
   while (tool.ReadLine(&line)) {
     const size_t i = answers.size();
-    std::vector<std::string_view> w = Words(line);
+    Words<3> w(line);
     // "CRC SIZE NAME": the name is what the tool was given.
     const size_t name =
-        w.size() < 3 ? std::string::npos : static_cast<size_t>(w[2].data() - line.data());
+        w.count < 3 ? std::string::npos : static_cast<size_t>(w[2].data() - line.data());
     if (i >= asked.size() || name == std::string::npos ||
         line.compare(name, std::string::npos, argv[3 + i]) != 0)
       aligned = false;
-    if (aligned) answers.push_back({std::string(w[0]), std::string(w[1])});
+    if (aligned) answers.emplace_back(w[0], w[1]);
   }
   if (!tool.Finish().ok() || !aligned || answers.size() != asked.size()) return;
   for (size_t i = 0; i < asked.size(); ++i) {
-    asked[i]->ref = std::move(answers[i]);
+    asked[i]->SetRef(std::move(answers[i].first), std::move(answers[i].second));
     asked[i]->answered = true;
   }
 }
@@ -150,52 +176,46 @@ class Checker {
   // The checks of a file line that come before the tool.
   Entry Read(std::string_view line) {
     Entry e;
-    std::vector<std::string_view> f = Words(line);
-    if (f.size() < 5 || f[0].size() > kNumberMax || f[1].size() > kNumberMax ||
+    Words<5> f(line);
+    if (f.count < 5 || f[0].size() > kNumberMax || f[1].size() > kNumberMax ||
         f[2].size() > kNameMax || f[3].size() > kNumberMax || f[4].size() > kNumberMax)
       return e.early = VLIBC_CKSUM_MISMATCH, e;
     for (size_t i = 0; i < 5; ++i) e.fields[i] = f[i];
-    e.path = dir_ + "/" + e.fields[2];
-    e.local = base_.empty() ? e.fields[2] : e.path;
-    // "./": a name that begins with '-' stays a name for the tool.
-    e.toolArg = base_.empty() ? "./" + e.fields[2] : vxm::ChildArg(e.path);
+    if (!base_.empty()) e.path = dir_ + "/" + e.fields[2];
     // The folder's real path is the same for every line.
     if (!dirResolved_) {
       dirReal_ = vxm::sys::realpath(dir_.c_str());
+      inside_ = dirReal_.empty() || dirReal_.back() == '/' ? dirReal_ : dirReal_ + "/";
       dirResolved_ = true;
     }
     // A plain name of an entry that is no link lies where the folder's real
     // path says: no need to resolve the folder again for it.
-    const std::string inside =
-        dirReal_.empty() || dirReal_.back() == '/' ? dirReal_ : dirReal_ + "/";
-    struct stat st;
-    bool statted = false;
+    struct stat& st = e.st;
+    bool plainInside = false;
     std::string fileReal;
     if (!dirReal_.empty()) {
       const std::string& name = e.fields[2];
-      if (name != "." && name != ".." && name.find('/') == std::string::npos &&
-          vxm::sys::lstat(e.local.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
-        fileReal = inside + name;
-        statted = true;
-      } else {
-        fileReal = vxm::sys::realpath(e.local.c_str());
-      }
+      plainInside = name != "." && name != ".." && name.find('/') == std::string::npos &&
+                    vxm::sys::lstat(e.local().c_str(), &st) == 0 && !S_ISLNK(st.st_mode);
+      if (!plainInside) fileReal = vxm::sys::realpath(e.local().c_str());
     }
-    if (dirReal_.empty() || fileReal.empty()) {
+    if (dirReal_.empty() || (!plainInside && fileReal.empty())) {
       vxm::log::Syslog(LOG_ERR, "%s:%d Failed to get realpath" VLIBC_ERR_FMT, kSrc, __LINE__,
                        VLIBC_ERR_ARGS);
       return e.early = VLIBC_CKSUM_MISMATCH, e;
     }
     // Inside means below the folder: a sibling that shares the prefix is not.
-    if (fileReal.compare(0, inside.size(), inside) != 0) {
+    if (!plainInside && fileReal.compare(0, inside_.size(), inside_) != 0) {
       vxm::log::Syslog(LOG_ERR, "%s:%d Realpath is not compatible with input path", kSrc, __LINE__);
       return e.early = VLIBC_CKSUM_MISMATCH, e;
     }
-    if (!statted && vxm::sys::lstat(e.local.c_str(), &st) != 0) return e.early = VLIBC_ERR_STAT, e;
+    if (!plainInside && vxm::sys::lstat(e.local().c_str(), &st) != 0)
+      return e.early = VLIBC_ERR_STAT, e;
+    // The fixed words of entries that the tool does not read.
     if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode))
-      e.ref = {"0", "0"};
+      e.SetRef("0", "0");
     else if (S_ISLNK(st.st_mode))
-      e.ref = {"0", std::to_string(st.st_size)};
+      e.SetRef("0", std::to_string(st.st_size));
     else
       e.viaTool = true;
     return e;
@@ -205,14 +225,14 @@ class Checker {
   int Finish(Entry& e) {
     if (e.early != 0) return e.early;
     if (e.viaTool && !e.answered)
-      if (int rc = ToolWords(e.toolArg, e.ref); rc != 0) return rc;
+      if (int rc = ToolWords(e); rc != 0) return rc;
     sums_.positions += static_cast<uint32_t>(Number(e.fields[3]));
     TakeSample(e);
     if (e.sampleRc != 0) return e.sampleRc;
     if (Number(e.fields[4]) != e.sample || Number(e.fields[1]) != e.size)
       return VLIBC_CKSUM_MISMATCH;
     sums_.samples += static_cast<uint32_t>(e.sample);
-    if (e.ref.size() < 2 || e.ref[0] != e.fields[0] || e.ref[1] != e.fields[1])
+    if (!e.hasRef || e.refCrc != e.fields[0] || e.refBytes != e.fields[1])
       return VLIBC_CKSUM_MISMATCH;
     sums_.bytes += static_cast<uint32_t>(e.size);
     return 0;
@@ -223,7 +243,7 @@ class Checker {
  private:
   std::string dir_, base_;
   bool dirResolved_ = false;
-  std::string dirReal_;
+  std::string dirReal_, inside_;
   Sums sums_;
 };
 
@@ -259,7 +279,7 @@ int VORNCksumCheckDir(const char* dir, int trailerRequired) {
       fileLine = lines.size() <= kLineMax && !line.empty() && line[0] != '#';
       if (!fileLine) break;
       run.push_back(check.Read(line));
-      bytes += run.back().toolArg.size() + 1;
+      bytes += run.back().local().size() + 3;
       // A line that already failed ends the list.
       if (run.back().early != 0 || run.size() == kRunFiles || bytes >= kRunBytes) break;
     }

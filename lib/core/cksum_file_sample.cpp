@@ -2,8 +2,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
+#include "core/cksum_internal.h"
 #include "platform/io.h"
 #include "platform/sys.h"
 #include "vlibc/cksum.h"
@@ -25,6 +27,11 @@ int VLIBCCksumFileSample(const char* path, int64_t* position, int64_t* sample, i
   if (!path || !position || !sample || !size) return VLIBC_ERR_BAD_PARAM;
   struct stat st;
   if (vxm::sys::lstat(path, &st) != 0) return VLIBC_ERR_STAT;
+  return vlibc::cksum::SampleOf(path, st, position, sample, size);
+}
+
+int vlibc::cksum::SampleOf(const char* path, const struct stat& st, int64_t* position,
+                           int64_t* sample, int64_t* size) {
   // Devices and FIFOs have nothing to read; fixed values stand for them.
   struct Fixed {
     int64_t position, sample;
@@ -62,10 +69,12 @@ int VLIBCCksumFileSample(const char* path, int64_t* position, int64_t* sample, i
   const int64_t at = ReadPosition(offset, fileSize);
   vxm::UniqueFd f(vxm::sys::open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
   if (!f) return VLIBC_ERR_OPEN;
-  if (::lseek(f.get(), at, SEEK_SET) != at) return VLIBC_CKSUM_SEEK;
   unsigned char bytes[4] = {0, 0, 0, 0};
   const size_t want = fileSize < 4 ? static_cast<size_t>(fileSize) : 4;
-  if (vxm::io::ReadFull(f.get(), bytes, want) != static_cast<ssize_t>(want)) return VLIBC_ERR_READ;
+  // One positioned read: a file that cannot seek fails as its seek would.
+  const ssize_t got = vxm::io::ReadFullAt(f.get(), bytes, want, at);
+  if (got < 0 && errno == ESPIPE) return VLIBC_CKSUM_SEEK;
+  if (got != static_cast<ssize_t>(want)) return VLIBC_ERR_READ;
   *position = at;
   *sample = bytes[0] + bytes[1] + bytes[2] + bytes[3];
   return 0;

@@ -223,8 +223,14 @@ CommandReader::~CommandReader() { Finish(); }
 bool CommandReader::ReadLine(std::string* line) {
   line->clear();
   if (!stream_) return false;
+  // The stream is this reader's alone: one lock for the whole line.
+  ::flockfile(stream_);
+  struct Unlock {
+    FILE* f;
+    ~Unlock() { ::funlockfile(f); }
+  } unlock{stream_};
   for (;;) {
-    int c = ::getc(stream_);
+    int c = ::getc_unlocked(stream_);
     if (c == EOF) {
       if (vxm::io::ResumeInterrupted(stream_)) continue;
       return !line->empty();

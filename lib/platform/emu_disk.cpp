@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/emu.h"
+#include "platform/emu_state.h"
 #include "platform/io.h"
 #include "platform/root.h"
 
@@ -36,15 +37,7 @@ std::string DiskDir(const std::string& dev) {
 
 bool ReadHostFile(const std::string& platformPath, std::string* out) {
   UniqueFd fd(::open(HostPath(platformPath).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-  if (!fd) return false;
-  out->clear();
-  char buf[4096];
-  ssize_t n;
-  while ((n = io::ReadFull(fd.get(), buf, sizeof buf)) > 0) {
-    out->append(buf, static_cast<size_t>(n));
-    if (static_cast<size_t>(n) < sizeof buf) break;
-  }
-  return n >= 0;
+  return fd && ReadAll(fd.get(), out);
 }
 
 // Pairs of hex digits; blanks and line ends between them, '#' to the end
@@ -86,15 +79,9 @@ class Disk {
   explicit Disk(const std::string& dev) : dir_(DiskDir(dev)) {
     std::string text;
     if (!ReadHostFile(dir_ + "/settings", &text)) return;
-    size_t pos = 0;
-    while (pos < text.size()) {
-      size_t end = text.find('\n', pos);
-      if (end == std::string::npos) end = text.size();
-      std::string line = text.substr(pos, end - pos);
-      pos = end + 1;
-      size_t eq = line.find('=');
-      if (line.empty() || line[0] == '#' || eq == std::string::npos) continue;
-      const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+    // Every line counts, in order: a later line of a key wins.
+    const KeyValues settings(text);
+    for (const auto& [key, value] : settings.lines()) {
       if (key == "reject_ata") rejectAta_ = "," + value + ",";
       if (key == "reject_scsi") rejectScsi_ = "," + value + ",";
       if (key == "power_mode")

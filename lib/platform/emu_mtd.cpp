@@ -68,25 +68,12 @@ class Description {
     dirty_ = false;
     unsavedWrites_ = 0;
     owner_ = ::getpid();
-    lines_.clear();
+    kv_ = KeyValues();
     UniqueFd fd(::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (!fd || ::fstat(fd.get(), &st_) != 0) return false;
     std::string text;
-    char buf[4096];
-    ssize_t n;
-    while ((n = io::ReadFull(fd.get(), buf, sizeof buf)) > 0)
-      text.append(buf, static_cast<size_t>(n));
-    if (n < 0) return false;
-    size_t pos = 0;
-    while (pos < text.size()) {
-      size_t end = text.find('\n', pos);
-      if (end == std::string::npos) end = text.size();
-      std::string line = text.substr(pos, end - pos);
-      pos = end + 1;
-      size_t eq = line.find('=');
-      if (eq == std::string::npos || line[0] == '#') continue;
-      lines_.emplace_back(line.substr(0, eq), line.substr(eq + 1));
-    }
+    if (!ReadAll(fd.get(), &text)) return false;
+    kv_ = KeyValues(text);
     size_ = Num("size", 0);
     eraseSize_ = Num("erasesize", 0);
     valid_ = Get("type") == "nor" && size_ > 0 && size_ <= UINT32_MAX && eraseSize_ > 0 &&
@@ -103,32 +90,11 @@ class Description {
            now.st_mtim.tv_sec == st_.st_mtim.tv_sec && now.st_mtim.tv_nsec == st_.st_mtim.tv_nsec;
   }
 
-  bool Has(const std::string& key) const {
-    for (const auto& kv : lines_)
-      if (kv.first == key) return true;
-    return false;
-  }
-  std::string Get(const std::string& key) const {
-    for (const auto& kv : lines_)
-      if (kv.first == key) return kv.second;
-    return {};
-  }
-  uint64_t Num(const std::string& key, uint64_t dflt) const {
-    std::string v = Get(key);
-    if (v.empty()) return dflt;
-    char* end = nullptr;
-    errno = 0;
-    unsigned long long n = std::strtoull(v.c_str(), &end, 0);
-    return errno || *end ? dflt : n;
-  }
+  bool Has(const std::string& key) const { return kv_.Has(key); }
+  std::string Get(const std::string& key) const { return kv_.Get(key); }
+  uint64_t Num(const std::string& key, uint64_t dflt) const { return kv_.Num(key, dflt); }
   void Set(const std::string& key, const std::string& value) {
-    for (auto& kv : lines_)
-      if (kv.first == key) {
-        if (kv.second != value) kv.second = value, dirty_ = true;
-        return;
-      }
-    lines_.emplace_back(key, value);
-    dirty_ = true;
+    if (kv_.Set(key, value)) dirty_ = true;
   }
   void SetSize(uint64_t size) {
     size_ = size;
@@ -159,13 +125,9 @@ class Description {
     Set("locked", bits);
   }
 
+  // The count alone does not make the description dirty.
   void CountWrite() {
-    for (auto& kv : lines_)
-      if (kv.first == "writes") {
-        kv.second = std::to_string(Num("writes", 0) + 1);
-        return void(++unsavedWrites_);
-      }
-    lines_.emplace_back("writes", "1");
+    kv_.Set("writes", std::to_string(Num("writes", 0) + 1));
     ++unsavedWrites_;
   }
   uint64_t unsavedWrites() const { return unsavedWrites_; }
@@ -176,8 +138,7 @@ class Description {
   // Writes the description when a value changed since it was read.
   int Save() {
     if (!dirty_) return 0;
-    std::string text;
-    for (const auto& [k, v] : lines_) text += k + "=" + v + "\n";
+    const std::string text = kv_.Text();
     std::string tmp = host_ + ".XXXXXX";
     UniqueFd fd(::mkostemp(tmp.data(), O_CLOEXEC));
     if (!fd) return errno = EIO, -1;
@@ -204,7 +165,7 @@ class Description {
   uint64_t unsavedWrites_ = 0;
   pid_t owner_ = 0;
   uint64_t size_ = 0, eraseSize_ = 0;
-  std::vector<std::pair<std::string, std::string>> lines_;
+  KeyValues kv_;
 };
 
 // The flash devices this process has used, newest first: the description,

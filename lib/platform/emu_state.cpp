@@ -26,43 +26,36 @@ bool ParseNumber(const std::string& v, uint64_t* out) {
 
 }  // namespace
 
-StateFile::StateFile(const std::string& platformPath)
-    : fd_(::open(HostPath(platformPath).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW)) {
-  if (!fd_) return;
-  ::flock(fd_.get(), LOCK_EX);
-  std::string text;
-  char buf[4096];
-  ssize_t n;
-  while ((n = ::read(fd_.get(), buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+KeyValues::KeyValues(std::string_view text) {
   for (size_t pos = 0; pos < text.size();) {
     size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(pos, end - pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
     pos = end + 1;
     size_t eq = line.find('=');
-    if (eq == std::string::npos || line[0] == '#') continue;
+    if (eq == std::string_view::npos || line[0] == '#') continue;
     lines_.emplace_back(line.substr(0, eq), line.substr(eq + 1));
   }
 }
 
-bool StateFile::Has(const std::string& key) const {
+bool KeyValues::Has(const std::string& key) const {
   for (const auto& kv : lines_)
     if (kv.first == key) return true;
   return false;
 }
 
-std::string StateFile::Get(const std::string& key) const {
+std::string KeyValues::Get(const std::string& key) const {
   for (const auto& kv : lines_)
     if (kv.first == key) return kv.second;
   return {};
 }
 
-uint64_t StateFile::Num(const std::string& key, uint64_t dflt) const {
+uint64_t KeyValues::Num(const std::string& key, uint64_t dflt) const {
   uint64_t n;
   return ParseNumber(Get(key), &n) ? n : dflt;
 }
 
-std::vector<uint64_t> StateFile::List(const std::string& key) const {
+std::vector<uint64_t> KeyValues::List(const std::string& key) const {
   std::vector<uint64_t> out;
   std::string v = Get(key);
   for (size_t pos = 0; pos < v.size();) {
@@ -75,16 +68,55 @@ std::vector<uint64_t> StateFile::List(const std::string& key) const {
   return out;
 }
 
-void StateFile::Set(const std::string& key, const std::string& value) {
+bool KeyValues::Set(const std::string& key, const std::string& value) {
   for (auto& kv : lines_)
-    if (kv.first == key) return void(kv.second = value);
+    if (kv.first == key) {
+      if (kv.second == value) return false;
+      kv.second = value;
+      return true;
+    }
   lines_.emplace_back(key, value);
+  return true;
+}
+
+std::string KeyValues::Text() const {
+  std::string text;
+  for (const auto& [k, v] : lines_) text += k + "=" + v + "\n";
+  return text;
+}
+
+bool ReadAll(int fd, std::string* out) {
+  out->clear();
+  char buf[4096];
+  ssize_t n;
+  while ((n = io::ReadFull(fd, buf, sizeof buf)) > 0) {
+    out->append(buf, static_cast<size_t>(n));
+    if (static_cast<size_t>(n) < sizeof buf) break;
+  }
+  return n >= 0;
+}
+
+namespace {
+
+// The file's lines, read under the lock that the request holds.
+KeyValues ReadLocked(int fd) {
+  if (fd < 0) return {};
+  ::flock(fd, LOCK_EX);
+  std::string text;
+  ReadAll(fd, &text);
+  return KeyValues(text);
+}
+
+}  // namespace
+
+StateFile::StateFile(const std::string& platformPath)
+    : fd_(::open(HostPath(platformPath).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW)) {
+  static_cast<KeyValues&>(*this) = ReadLocked(fd_.get());
 }
 
 int StateFile::Save() {
   if (!fd_) return errno = ENOENT, -1;
-  std::string text;
-  for (const auto& [k, v] : lines_) text += k + "=" + v + "\n";
+  const std::string text = Text();
   if (::ftruncate(fd_.get(), 0) != 0) return -1;
   if (::pwrite(fd_.get(), text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
     return errno = EIO, -1;

@@ -31,16 +31,31 @@ bool WriteAll(int fd, const void* buf, size_t n) {
   return true;
 }
 
-ssize_t ReadFull(int fd, void* buf, size_t n) {
-  char* p = static_cast<char*>(buf);
+namespace {
+
+template <typename Read>
+ssize_t ReadUntilFull(char* p, size_t n, Read read) {
   size_t done = 0;
   while (done < n) {
-    ssize_t r = Retry([&] { return ::read(fd, p + done, n - done); });
+    ssize_t r = Retry([&] { return read(p + done, n - done, done); });
     if (r < 0) return -1;
     if (r == 0) break;
     done += static_cast<size_t>(r);
   }
   return static_cast<ssize_t>(done);
+}
+
+}  // namespace
+
+ssize_t ReadFull(int fd, void* buf, size_t n) {
+  return ReadUntilFull(static_cast<char*>(buf), n,
+                       [fd](char* p, size_t left, size_t) { return ::read(fd, p, left); });
+}
+
+ssize_t ReadFullAt(int fd, void* buf, size_t n, off_t at) {
+  return ReadUntilFull(static_cast<char*>(buf), n, [fd, at](char* p, size_t left, size_t done) {
+    return ::pread(fd, p, left, at + static_cast<off_t>(done));
+  });
 }
 
 pid_t WaitChild(pid_t pid, int* status, int options) {

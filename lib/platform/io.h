@@ -80,6 +80,8 @@ bool WriteAll(int fd, const void* buf, size_t n);
 // Reads until `n` bytes or end of file, retrying on EINTR and after short
 // reads. The count read (less than n only at end of file), or -1.
 ssize_t ReadFull(int fd, void* buf, size_t n);
+// The same at an offset (pread), leaving the file offset as it was.
+ssize_t ReadFullAt(int fd, void* buf, size_t n, off_t at);
 // waitpid(2) that retries on EINTR.
 pid_t WaitChild(pid_t pid, int* status, int options = 0);
 

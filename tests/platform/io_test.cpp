@@ -2,6 +2,7 @@
 // short counts, and the way back from a folder.
 #include "platform/io.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -132,6 +133,30 @@ TEST(IoKit, ReadFullStopsAtTheEnd) {
   EXPECT_EQ(vxm::io::ReadFull(in.get(), buf, sizeof buf), 0);
   EXPECT_EQ(vxm::io::ReadFull(-1, buf, sizeof buf), -1);
   EXPECT_FALSE(vxm::io::WriteAll(-1, "x", 1));
+}
+
+// The checksum lists sample a file at an offset: the offset of the file
+// itself must not move, and a read that passes the end is short.
+TEST(IoKit, ReadFullAtLeavesTheFileOffset) {
+  const std::string path = ::testing::TempDir() + "/read_full_at";
+  {
+    vxm::UniqueFd out(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    ASSERT_TRUE(vxm::io::WriteAll(out.get(), "abcdef", 6));
+  }
+  vxm::UniqueFd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_TRUE(in);
+  char buf[4] = {};
+  EXPECT_EQ(vxm::io::ReadFullAt(in.get(), buf, 4, 1), 4);
+  EXPECT_EQ(std::string(buf, 4), "bcde");
+  EXPECT_EQ(vxm::io::ReadFullAt(in.get(), buf, 4, 4), 2);
+  EXPECT_EQ(std::string(buf, 2), "ef");
+  EXPECT_EQ(::lseek(in.get(), 0, SEEK_CUR), 0);
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  vxm::UniqueFd pin(fds[0]), pout(fds[1]);
+  EXPECT_EQ(vxm::io::ReadFullAt(pin.get(), buf, 4, 0), -1);
+  EXPECT_EQ(errno, ESPIPE);
+  ::unlink(path.c_str());
 }
 
 TEST(IoKit, WaitChildSurvivesSignals) {
