@@ -340,8 +340,15 @@ int SetFisEntry(int fd, const flash::FisEntryRecord* r) {
 // cut_after=N the power goes before the change after the Nth, and the
 // process stops dead where it stood, as the machine would.
 void PowerCheck() {
+  // The knob is set before the run: a root without it is not asked again
+  // on every block the process writes.
+  static thread_local std::string withoutKnob;
+  if (withoutKnob == MachineRoot()) return;
   StateFile power(std::string(kEmuDir) + "/power");
-  if (!power.exists()) return;
+  if (!power.exists()) {
+    withoutKnob = MachineRoot();
+    return;
+  }
   const uint64_t changes = power.Num("changes", 0);
   if (power.Has("cut_after") && changes >= power.Num("cut_after", 0)) ::kill(::getpid(), SIGKILL);
   power.Set("changes", std::to_string(changes + 1));
