@@ -69,6 +69,8 @@ TEST_F(Compatibility, TimelineGivesTheIntervalOfTheVersion) {
        nullptr},
       {"no word", R"({"compatibility_interval":[{"note":"x"}]})", "1.0", 0, 0,
        "Failed to get compatibility From Node"},
+      {"a null word", R"({"compatibility_interval":[{"compatibility":null}]})", "1.0", 0, 0,
+       "Failed to get compatibility From Node"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -202,7 +202,8 @@ int VORNDiskCompatibilityTimelineGet(json_object* pTimeline, const char* szVersi
     HW_LOG(LOG_ERR, kSrc, "Failed to get array's index %zu from %s", index,
            vxm::hw::JsonText(intervals).c_str());
     *pLevel = VORN_DISK_COMPAT_NO_ANSWER;
-  } else if (!json_object_object_get_ex(interval, "compatibility", &word)) {
+  } else if (!json_object_object_get_ex(interval, "compatibility", &word) || !word) {
+    // A null word names no level either.
     HW_LOG(LOG_ERR, kSrc, "Failed to get compatibility From Node %s",
            vxm::hw::JsonText(interval).c_str());
     *pLevel = VORN_DISK_COMPAT_NO_ANSWER;
