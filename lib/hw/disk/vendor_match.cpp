@@ -1,17 +1,57 @@
 // Matching a disk's vendor against a rule's pattern.
 #include <regex.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "hw/disk/disk_internal.h"
 
 namespace {
 constexpr const char* kSrc = "disk/disk_config_disk_action_get";
+// An extended pattern with one repetition right after another ("L++",
+// "a*{2}") or a count above the 255 that POSIX promises: the first has no
+// defined meaning, and on both the C library's compiler can take gigabytes
+// for a short pattern. Such a pattern never matches.
+bool Unbounded(const char* p) {
+  bool afterRepeat = false;
+  for (; *p; ++p) {
+    const char c = *p;
+    if (c == '\\') {
+      if (*++p == '\0') break;
+      afterRepeat = false;
+    } else if (c == '[') {
+      // A bracket expression: "]" first is a member, not its end.
+      ++p;
+      if (*p == '^') ++p;
+      if (*p == ']') ++p;
+      while (*p && *p != ']') ++p;
+      if (!*p) break;
+      afterRepeat = false;
+    } else if (c == '*' || c == '+' || c == '?' || c == '{') {
+      if (afterRepeat) return true;
+      if (c == '{') {
+        for (; p[1] && *p != '}'; ++p) {
+          if (*p >= '0' && *p <= '9') {
+            char* end = nullptr;
+            if (std::strtoul(p, &end, 10) > 255) return true;
+            p = end - 1;
+          }
+        }
+      }
+      afterRepeat = true;
+    } else {
+      afterRepeat = false;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 int VORNDiskRegexMatch(const char* szText, const char* szPattern, int cflags, int eflags,
                        int whole) {
   if (!szText || !szPattern) return 0;
+  if ((cflags & REG_EXTENDED) && Unbounded(szPattern)) return 0;
   regex_t re;
   if (regcomp(&re, szPattern, cflags) != 0) return 0;
   regmatch_t m[1];
