@@ -9,11 +9,14 @@
 namespace {
 constexpr const char* kSrc = "disk/disk_config_disk_action_get";
 // An extended pattern with one repetition right after another ("L++",
-// "a*{2}") or a count above the 255 that POSIX promises: the first has no
-// defined meaning, and on both the C library's compiler can take gigabytes
-// for a short pattern. Such a pattern never matches.
+// "a*{2}"), a count above the 255 that POSIX promises, or counts that
+// multiply past 65536 copies ("((a{99}){99}){99}"): the first has no
+// defined meaning, and on all of them the C library's compiler, which
+// copies the repeated part once per count, can take gigabytes for a short
+// pattern. Such a pattern never matches.
 bool Unbounded(const char* p) {
   bool afterRepeat = false;
+  unsigned long copies = 1;
   for (; *p; ++p) {
     const char c = *p;
     if (c == '\\') {
@@ -30,13 +33,18 @@ bool Unbounded(const char* p) {
     } else if (c == '*' || c == '+' || c == '?' || c == '{') {
       if (afterRepeat) return true;
       if (c == '{') {
+        unsigned long most = 1;
         for (; p[1] && *p != '}'; ++p) {
           if (*p >= '0' && *p <= '9') {
             char* end = nullptr;
-            if (std::strtoul(p, &end, 10) > 255) return true;
+            const unsigned long n = std::strtoul(p, &end, 10);
+            if (n > 255) return true;
+            if (n > most) most = n;
             p = end - 1;
           }
         }
+        copies *= most;
+        if (copies > (1ul << 16)) return true;
       }
       afterRepeat = true;
     } else {
