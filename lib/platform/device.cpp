@@ -18,9 +18,10 @@
 namespace vxm {
 namespace emu {
 
-std::string EmulatedDevicePath(int fd) {
+std::string EmulatedDevicePath(int fd, struct stat* status) {
   if (OnRealMachine()) return {};
-  struct stat st;
+  struct stat own;
+  struct stat& st = status ? *status : own;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return {};
   // A device is written block after block: its name is looked up once for
   // the file open on the descriptor.
@@ -83,8 +84,10 @@ int ioctl(int fd, unsigned long request, void* arg) {
 }
 
 ssize_t write(int fd, const void* buf, size_t count) {
-  std::string dev = emu::EmulatedDevicePath(fd);
-  if (!dev.empty() && emu::IsFlashDevice(dev)) return emu::FlashWrite(fd, dev, buf, count);
+  struct stat st;
+  std::string dev = emu::EmulatedDevicePath(fd, &st);
+  ssize_t written = 0;
+  if (!dev.empty() && emu::FlashWrite(fd, st, dev, buf, count, &written)) return written;
   return ::write(fd, buf, count);
 }
 

@@ -3,6 +3,7 @@
 // processes and later runs see the same machine.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/types.h>
 
@@ -24,14 +25,18 @@ int Umount(const char* target, int flags);
 uint32_t FsMagic(std::string_view type);
 
 // Platform path of the regular file open on fd when it lies under the
-// test root, else "" (then the request goes to the kernel).
-std::string EmulatedDevicePath(int fd);
+// test root, else "" (then the request goes to the kernel). st, when
+// given, receives the file's status.
+std::string EmulatedDevicePath(int fd, struct stat* st = nullptr);
 
 // A /dev/mtdN under the root with a description in /.emu/mtdN: NOR flash.
 bool IsFlashDevice(const std::string& platformDevice);
 int FlashIoctl(int fd, const std::string& platformDevice, unsigned long request, void* arg);
-// Writes at the descriptor's offset; a stored byte becomes old AND new.
-ssize_t FlashWrite(int fd, const std::string& platformDevice, const void* buf, size_t n);
+// When the device is flash: writes at the descriptor's offset, a stored
+// byte becoming old AND new, and gives the write's result. st: the file
+// open on fd. False for a device that is not flash.
+bool FlashWrite(int fd, const struct stat& st, const std::string& platformDevice, const void* buf,
+                size_t n, ssize_t* result);
 
 // /dev/vornbios under the root: the BIOS device, its state in /.emu/vornbios.
 bool IsBiosDevice(const std::string& platformDevice);

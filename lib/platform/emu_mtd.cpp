@@ -3,6 +3,7 @@
 // partition and keeps its state (docs/emulation.md).
 #include <fcntl.h>
 #include <mtd/mtd-user.h>
+#include <pthread.h>
 #include <signal.h>
 #include <strings.h>
 #include <sys/ioctl.h>
@@ -41,6 +42,21 @@ std::string DescriptionPath(const std::string& dev) {
   return std::string(kEmuDir) + "/" + dev.substr(dev.rfind('/') + 1);
 }
 
+// getpid() without a system call on every block: the value is taken again
+// in a forked child.
+pid_t Self() {
+  static pid_t pid = [] {
+    ::pthread_atfork(nullptr, nullptr, [] { pid = ::getpid(); });
+    return ::getpid();
+  }();
+  return pid;
+}
+
+// The description's host path names a regular file.
+bool StatDescription(const std::string& host, struct stat* st) {
+  return ::stat(host.c_str(), st) == 0 && S_ISREG(st->st_mode);
+}
+
 std::string Hex(uint64_t v) {
   char buf[24];
   std::snprintf(buf, sizeof buf, "0x%llX", static_cast<unsigned long long>(v));
@@ -67,7 +83,7 @@ class Description {
     loaded_ = false;
     dirty_ = false;
     unsavedWrites_ = 0;
-    owner_ = ::getpid();
+    owner_ = Self();
     kv_ = KeyValues();
     UniqueFd fd(::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (!fd || ::fstat(fd.get(), &st_) != 0) return false;
@@ -82,12 +98,11 @@ class Description {
     return true;
   }
 
-  // The file is still the one read or saved last.
-  bool Current(const std::string& host) const {
-    struct stat now;
-    return loaded_ && host == host_ && ::stat(host.c_str(), &now) == 0 &&
-           now.st_dev == st_.st_dev && now.st_ino == st_.st_ino && now.st_size == st_.st_size &&
-           now.st_mtim.tv_sec == st_.st_mtim.tv_sec && now.st_mtim.tv_nsec == st_.st_mtim.tv_nsec;
+  // The file, as it stands now, is still the one read or saved last.
+  bool Current(const std::string& host, const struct stat& now) const {
+    return loaded_ && host == host_ && now.st_dev == st_.st_dev && now.st_ino == st_.st_ino &&
+           now.st_size == st_.st_size && now.st_mtim.tv_sec == st_.st_mtim.tv_sec &&
+           now.st_mtim.tv_nsec == st_.st_mtim.tv_nsec;
   }
 
   bool Has(const std::string& key) const { return kv_.Has(key); }
@@ -177,17 +192,21 @@ struct Device {
   UniqueFd cells;
   dev_t cellsDev = 0;
   ino_t cellsIno = 0;
+  std::vector<unsigned char> program;  // the block being programmed, kept for the next
 };
 constexpr size_t kDevicesKept = 16;
 std::mutex gDevicesMutex;
 std::deque<Device> gDevices;
 
 // Reads the description again when it was replaced, keeping this process's
-// writes that it does not hold yet.
-void Refresh(Description& d, const std::string& host) {
+// writes that it does not hold yet. now: the file as it stands, when the
+// caller has just looked.
+void Refresh(Description& d, const std::string& host, const struct stat* now = nullptr) {
   // A forked child starts from the file, not from its parent's count.
-  if (d.owner() != ::getpid()) d.Load(host);
-  if (d.Current(host)) return;
+  if (d.owner() != Self()) d.Load(host);
+  struct stat st;
+  if (!now && ::stat(host.c_str(), &st) == 0) now = &st;
+  if (now && d.Current(host, *now)) return;
   const uint64_t unsaved = d.unsavedWrites();
   if (!d.Load(host) || unsaved == 0) return;
   d.Set("writes", std::to_string(d.Num("writes", 0) + unsaved));
@@ -196,15 +215,15 @@ void Refresh(Description& d, const std::string& host) {
 
 // Saves the writes not yet in the file; a forked child leaves its parent's.
 void Flush(Device& dev) {
-  if (dev.desc.owner() != ::getpid() || dev.desc.unsavedWrites() == 0) return;
+  if (dev.desc.owner() != Self() || dev.desc.unsavedWrites() == 0) return;
   Refresh(dev.desc, dev.host);
   dev.desc.Touch();
   dev.desc.Save();
 }
 
-// The device for a request; call with gDevicesMutex held.
-Device& DeviceFor(const std::string& dev) {
-  const std::string host = HostPath(DescriptionPath(dev));
+// The device whose description is at a host path; call with gDevicesMutex
+// held.
+Device& DeviceFor(const std::string& host, const struct stat* now = nullptr) {
   auto it = std::find_if(gDevices.begin(), gDevices.end(),
                          [&](const Device& d) { return d.host == host; });
   if (it == gDevices.end()) {
@@ -216,7 +235,7 @@ Device& DeviceFor(const std::string& dev) {
     it = gDevices.begin();
     it->host = host;
   }
-  Refresh(it->desc, host);
+  Refresh(it->desc, host, now);
   return *it;
 }
 
@@ -229,10 +248,9 @@ struct FlushAtExit {
 } gFlushAtExit;
 
 // Reads the cells that a write programs, through a descriptor kept for the
-// device file that fd is open on.
-ssize_t ReadCells(Device& dev, int fd, const std::string& name, void* buf, size_t n, off_t at) {
-  struct stat st;
-  if (::fstat(fd, &st) != 0) return -1;
+// device file that fd is open on (st).
+ssize_t ReadCells(Device& dev, const struct stat& st, const std::string& name, void* buf, size_t n,
+                  off_t at) {
   if (!dev.cells || dev.cellsDev != st.st_dev || dev.cellsIno != st.st_ino) {
     dev.cells.reset(::open(HostPath(name).c_str(), O_RDONLY | O_CLOEXEC));
     struct stat cst;
@@ -350,23 +368,70 @@ void PowerCheck() {
     return;
   }
   const uint64_t changes = power.Num("changes", 0);
-  if (power.Has("cut_after") && changes >= power.Num("cut_after", 0)) ::kill(::getpid(), SIGKILL);
+  if (power.Has("cut_after") && changes >= power.Num("cut_after", 0)) ::kill(Self(), SIGKILL);
   power.Set("changes", std::to_string(changes + 1));
   power.Save();
+}
+
+// Writes at the descriptor's offset; a stored byte becomes old AND new.
+ssize_t Program(int fd, const struct stat& st, const std::string& dev, Device& device,
+                const void* buf, size_t n) {
+  Description& d = device.desc;
+  if (!d.valid()) return errno = EIO, -1;
+  off_t pos = ::lseek(fd, 0, SEEK_CUR);
+  if (pos < 0) return -1;
+  if (n == 0) return 0;
+  PowerCheck();
+  uint64_t at = static_cast<uint64_t>(pos);
+  if (at >= d.size()) return errno = ENOSPC, -1;
+  size_t count = static_cast<size_t>(std::min<uint64_t>(n, d.size() - at));
+
+  uint64_t writes = d.Num("writes", 0);
+  if (d.Has("fail_write_after") && writes >= d.Num("fail_write_after", 0)) return errno = EIO, -1;
+  if (d.AnyLocked(at, count)) return errno = EROFS, -1;
+
+  // A NOR program can only clear bits; cells past the end of the file read
+  // as erased.
+  std::vector<unsigned char>& cell = device.program;
+  cell.resize(count);
+  const ssize_t got = ReadCells(device, st, dev, cell.data(), count, pos);
+  if (got < 0) return -1;
+  std::fill(cell.begin() + got, cell.end(), 0xFF);
+  const auto* in = static_cast<const unsigned char*>(buf);
+  unsigned char* out = cell.data();  // a local pointer: the loop runs in vectors
+  for (size_t i = 0; i < count; ++i) out[i] &= in[i];
+
+  if (d.Has("corrupt_at")) {
+    uint64_t bad = d.Num("corrupt_at", 0);
+    bool left = !d.Has("corrupt_times") || d.Num("corrupt_times", 0) > 0;
+    if (left && bad >= at && bad < at + count) {
+      cell[bad - at] ^= 0x01;
+      if (d.Has("corrupt_times"))
+        d.Set("corrupt_times", std::to_string(d.Num("corrupt_times", 0) - 1));
+    }
+  }
+  // At the descriptor's offset, which moves past the data as a write does.
+  if (::write(fd, cell.data(), count) != static_cast<ssize_t>(count)) return errno = EIO, -1;
+  StartWriteback(fd, at, at + count);
+  // A block is kept for the next write; one of a large write is not.
+  if (cell.capacity() > kChunk) std::vector<unsigned char>().swap(cell);
+  d.CountWrite();
+  if (d.Has("fail_write_after")) d.Touch();
+  if (d.Save() != 0) return -1;
+  return static_cast<ssize_t>(count);
 }
 
 }  // namespace
 
 bool IsFlashDevice(const std::string& dev) {
-  if (!IsMtdName(dev)) return false;
   struct stat st;
-  return ::stat(HostPath(DescriptionPath(dev)).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return IsMtdName(dev) && StatDescription(HostPath(DescriptionPath(dev)), &st);
 }
 
 int FlashIoctl(int fd, const std::string& dev, unsigned long request, void* arg) {
   if (!arg) return errno = EFAULT, -1;
   std::lock_guard<std::mutex> lock(gDevicesMutex);
-  Description& d = DeviceFor(dev).desc;
+  Description& d = DeviceFor(HostPath(DescriptionPath(dev))).desc;
   if (!d.valid()) return errno = EIO, -1;
   if (request != MEMGETINFO) PowerCheck();
   switch (request) {
@@ -387,45 +452,17 @@ int FlashIoctl(int fd, const std::string& dev, unsigned long request, void* arg)
   }
 }
 
-ssize_t FlashWrite(int fd, const std::string& dev, const void* buf, size_t n) {
+bool FlashWrite(int fd, const struct stat& st, const std::string& dev, const void* buf, size_t n,
+                ssize_t* result) {
+  if (!IsMtdName(dev)) return false;
+  // One look at the description tells both that the device is flash and
+  // whether the description held is still the file's.
+  const std::string host = HostPath(DescriptionPath(dev));
+  struct stat now;
+  if (!StatDescription(host, &now)) return false;
   std::lock_guard<std::mutex> lock(gDevicesMutex);
-  Device& device = DeviceFor(dev);
-  Description& d = device.desc;
-  if (!d.valid()) return errno = EIO, -1;
-  off_t pos = ::lseek(fd, 0, SEEK_CUR);
-  if (pos < 0) return -1;
-  if (n == 0) return 0;
-  PowerCheck();
-  uint64_t at = static_cast<uint64_t>(pos);
-  if (at >= d.size()) return errno = ENOSPC, -1;
-  size_t count = static_cast<size_t>(std::min<uint64_t>(n, d.size() - at));
-
-  uint64_t writes = d.Num("writes", 0);
-  if (d.Has("fail_write_after") && writes >= d.Num("fail_write_after", 0)) return errno = EIO, -1;
-  if (d.AnyLocked(at, count)) return errno = EROFS, -1;
-
-  // A NOR program can only clear bits.
-  std::vector<unsigned char> cell(count, 0xFF);
-  if (ReadCells(device, fd, dev, cell.data(), count, pos) < 0) return -1;
-  const auto* in = static_cast<const unsigned char*>(buf);
-  for (size_t i = 0; i < count; ++i) cell[i] &= in[i];
-
-  if (d.Has("corrupt_at")) {
-    uint64_t bad = d.Num("corrupt_at", 0);
-    bool left = !d.Has("corrupt_times") || d.Num("corrupt_times", 0) > 0;
-    if (left && bad >= at && bad < at + count) {
-      cell[bad - at] ^= 0x01;
-      if (d.Has("corrupt_times"))
-        d.Set("corrupt_times", std::to_string(d.Num("corrupt_times", 0) - 1));
-    }
-  }
-  // At the descriptor's offset, which moves past the data as a write does.
-  if (::write(fd, cell.data(), count) != static_cast<ssize_t>(count)) return errno = EIO, -1;
-  StartWriteback(fd, at, at + count);
-  d.CountWrite();
-  if (d.Has("fail_write_after")) d.Touch();
-  if (d.Save() != 0) return -1;
-  return static_cast<ssize_t>(count);
+  *result = Program(fd, st, dev, DeviceFor(host, &now), buf, n);
+  return true;
 }
 
 }  // namespace vxm::emu
