@@ -1,7 +1,6 @@
 // The cluster pre-hooks: teach the partner's message handler the branches
 // of this update (a patched copy of the local handler, sent with rsync) and
 // keep the partner's disk information.
-#include <sys/stat.h>
 
 #include <cstring>
 #include <string>
@@ -14,6 +13,7 @@
 #include "updater/ha_handler_branches.h"
 #include "updater/hook_actions.h"
 #include "updater/updt_log.h"
+#include "vlibc/file.h"
 
 namespace {
 
@@ -27,11 +27,6 @@ struct Variant {
   std::vector<std::string> programs;
   bool package;
 };
-
-bool IsRegular(const char* path) {
-  struct stat st;
-  return vxm::sys::stat(path, &st) == 0 && S_ISREG(st.st_mode);
-}
 
 // The first line of a tool's output, cut to `max` characters, without its
 // line end; false when the tool printed nothing.
@@ -115,7 +110,7 @@ bool ActiveNode() { return HAIsRunning() == 1 && HAIsRoleActive() == 1; }
 }  // namespace
 
 int UPDTHookHAPre(void) {
-  if (!ActiveNode() || !IsRegular(kPackageInfo)) return 0;
+  if (!ActiveNode() || !VLIBCFileIsFile(kPackageInfo)) return 0;
   return PatchAndSend({"/var/packages/TwinGuard/target/sbin/vornha",
                        "/var/packages/TwinGuard/target/sbin/handle_ais.sh",
                        "--password-file=/var/packages/TwinGuard/etc/confsync/rsync.pw",
@@ -124,7 +119,7 @@ int UPDTHookHAPre(void) {
 }
 
 int UPDTHookHAPreRemote(void) {
-  if (!ActiveNode() || IsRegular(kPackageInfo)) return 0;
+  if (!ActiveNode() || VLIBCFileIsFile(kPackageInfo)) return 0;
   return PatchAndSend({"/usr/vorn/vornha/sbin/vornha",
                        "/usr/vorn/vornha/sbin/handle_ais.sh",
                        "--password-file=/usr/vorn/vornha/etc/confsync/rsync.pw",

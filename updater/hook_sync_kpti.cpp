@@ -98,11 +98,6 @@ int ReadAnswer(const char* path) {
   return 0;
 }
 
-bool IsRegular(const char* path) {
-  struct stat st;
-  return vxm::sys::stat(path, &st) == 0 && S_ISREG(st.st_mode);
-}
-
 }  // namespace
 
 int UPDTReadPipe(FILE* stream, char** out) {
@@ -121,10 +116,7 @@ int UPDTReadPipe(FILE* stream, char** out) {
     used += n;
     if (used < capacity) {
       if (std::ferror(stream)) {
-        if (errno == EINTR) {
-          std::clearerr(stream);
-          continue;
-        }
+        if (vxm::io::ResumeInterrupted(stream)) continue;
         UPDT_LOG(kSrcHookPreLib, "Can't read from pipe: %m");
         return 0;
       }
@@ -194,7 +186,7 @@ int UPDTHASetRemoteKPTI(int enable) {
     return 0;
   }
   for (int look = 1; look <= kLooks; ++look) {
-    if (IsRegular(answer)) return ReadAnswer(answer);
+    if (VLIBCFileIsFile(answer)) return ReadAnswer(answer);
     if (look < kLooks) vxm::clock::Sleep(kPause);
   }
   UPDT_LOG(kSrcHookPreLib, "No response: %s", answer);

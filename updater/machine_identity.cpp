@@ -8,9 +8,12 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
+#include "core/file_kv.h"
 #include "platform/io.h"
 #include "platform/sys.h"
+#include "updater/secure_bytes.h"
 #include "vlibc/conf.h"
 #include "vlibc/file.h"
 #include "volume/volume.h"
@@ -23,24 +26,13 @@ bool LengthOk(size_t length) {
   return length >= crypto_generichash_BYTES_MIN && length <= crypto_generichash_BYTES_MAX;
 }
 
-// A line with its line end, or false at the end of the file.
-bool ReadLine(FILE* f, std::string* line) {
-  line->clear();
-  int c;
-  while ((c = std::fgetc(f)) != EOF) {
-    line->push_back(static_cast<char>(c));
-    if (c == '\n') break;
-  }
-  return !line->empty();
-}
-
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   return std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
 }
 
 // Twelve hex digits and the line end, nothing else.
-bool ParseMac(const std::string& line, unsigned char out[6]) {
+bool ParseMac(std::string_view line, unsigned char out[6]) {
   if (line.size() != 13 || line[12] != '\n') return false;
   for (size_t i = 0; i < 12; ++i)
     if (!std::isxdigit(static_cast<unsigned char>(line[i]))) return false;
@@ -48,23 +40,6 @@ bool ParseMac(const std::string& line, unsigned char out[6]) {
     out[i] = static_cast<unsigned char>(HexValue(line[2 * i]) * 16 + HexValue(line[2 * i + 1]));
   return true;
 }
-
-// Wiped and freed on every path.
-class GuardedBytes {
- public:
-  explicit GuardedBytes(size_t n) : n_(n), p_(static_cast<unsigned char*>(sodium_malloc(n))) {}
-  ~GuardedBytes() {
-    if (p_) sodium_free(p_);
-  }
-  GuardedBytes(const GuardedBytes&) = delete;
-  GuardedBytes& operator=(const GuardedBytes&) = delete;
-  unsigned char* get() const { return p_; }
-  size_t size() const { return n_; }
-
- private:
-  size_t n_;
-  unsigned char* p_;
-};
 
 }  // namespace
 
@@ -101,13 +76,13 @@ int VORNMachineMacDigest(unsigned char* out, size_t length) {
     if (std::fscanf(f.get(), "%u", &count) != 1) count = 0;
   }
   if (count < 1 || count > 65535) return 0;
-  GuardedBytes macs(static_cast<size_t>(count) * 6);
+  SecureBytes macs(static_cast<size_t>(count) * 6);
   if (!macs.get()) return 0;
   vxm::UniqueFile f(vxm::sys::fopen("/proc/sys/kernel/vorn_mac_addresses", "re"));
   if (!f) return 0;
-  std::string line;
+  vlibc::kv::LineReader lines(f.get());
   for (unsigned i = 0; i < count; ++i) {
-    if (!ReadLine(f.get(), &line) || !ParseMac(line, macs.get() + 6 * i)) return 0;
+    if (lines.Next() != 1 || !ParseMac(lines.view(), macs.get() + 6 * i)) return 0;
   }
   return crypto_generichash(out, length, macs.get(), macs.size(), nullptr, 0) == 0;
 }
@@ -120,10 +95,11 @@ int VORNMachineCpuDigest(unsigned char* out, size_t length) {
   if (!f) return 0;
   crypto_generichash_state state;
   if (crypto_generichash_init(&state, nullptr, 0, length) != 0) return 0;
-  std::string line;
-  while (ReadLine(f.get(), &line)) {
+  vlibc::kv::LineReader lines(f.get());
+  while (lines.Next() == 1) {
+    const std::string_view line = lines.view();
     for (const char* label : kLabels)
-      if (line.find(label) != std::string::npos)
+      if (line.find(label) != std::string_view::npos)
         crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(line.data()),
                                   line.size());
   }

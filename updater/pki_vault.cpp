@@ -13,6 +13,7 @@
 #include "platform/log.h"
 #include "platform/sys.h"
 #include "updater/machine_identity.h"
+#include "updater/secure_bytes.h"
 
 namespace {
 
@@ -24,26 +25,9 @@ static_assert(kVornPKIVaultFile ==
 
 using vxm::log::Syslog;
 
-// Key material lives in guarded memory, wiped and freed on every path.
-template <size_t N>
-class Secret {
- public:
-  Secret() : p_(static_cast<unsigned char*>(sodium_malloc(N))) {}
-  ~Secret() {
-    if (p_) sodium_free(p_);
-  }
-  Secret(const Secret&) = delete;
-  Secret& operator=(const Secret&) = delete;
-  explicit operator bool() const { return p_ != nullptr; }
-  unsigned char* get() const { return p_; }
-
- private:
-  unsigned char* p_;
-};
-
 // BLAKE2b-256 over the serial and MAC digests and a third digest.
 bool KeyOver(const unsigned char* third, unsigned char* key) {
-  Secret<kDigest> serial, mac;
+  SecureBytes serial(kDigest), mac(kDigest);
   if (!serial || !mac) return false;
   if (!VORNMachineSerialDigestKey(serial.get(), kDigest)) return false;
   if (!VORNMachineMacDigest(mac.get(), kDigest)) return false;
@@ -75,7 +59,7 @@ bool WholeCpuinfoDigest(unsigned char* out) {
 }
 
 bool LegacyKeyGet(unsigned char* key) {
-  Secret<kDigest> cpu;
+  SecureBytes cpu(kDigest);
   return cpu && WholeCpuinfoDigest(cpu.get()) && KeyOver(cpu.get(), key);
 }
 
@@ -120,8 +104,8 @@ Read ReadSealed(const unsigned char* key, const unsigned char* nonce, unsigned c
 
 int Load(unsigned char* content, size_t length, bool legacy) {
   if (!content || length != kVornPKIVaultContent) return 0;
-  Secret<kKey> key;
-  Secret<kNonce> nonce;
+  SecureBytes key(kKey);
+  SecureBytes nonce(kNonce);
   if (!key || !nonce) return 0;
   if (!(legacy ? LegacyKeyGet(key.get()) : VORNPKIVaultKeyGet(key.get()))) {
     Syslog(LOG_ERR, legacy ? "fail to get legacy key" : "fail to get key");
@@ -146,7 +130,7 @@ void SyncFolder(const std::string& dir) {
 
 int VORNPKIVaultKeyGet(unsigned char* key) {
   if (!key) return 0;
-  Secret<kDigest> cpu;
+  SecureBytes cpu(kDigest);
   if (!cpu || !VORNMachineCpuDigest(cpu.get(), kDigest)) return 0;
   return KeyOver(cpu.get(), key) ? 1 : 0;
 }
@@ -158,9 +142,9 @@ int VORNPKIVaultLoadLegacy(unsigned char* content, size_t length) {
 }
 
 int VORNPKIVaultVerify(void) {
-  Secret<kKey> key;
-  Secret<kNonce> nonce;
-  Secret<kVornPKIVaultContent> content;
+  SecureBytes key(kKey);
+  SecureBytes nonce(kNonce);
+  SecureBytes content(kVornPKIVaultContent);
   if (!key || !nonce || !content) return 0;
   if (!VORNPKIVaultKeyGet(key.get())) {
     Syslog(LOG_ERR, "fail to get key");
@@ -177,8 +161,8 @@ int VORNPKIVaultVerify(void) {
 // failed or cut flush never destroys the only copy.
 int VORNPKIVaultFlush(const unsigned char* content, size_t length) {
   if (!content || length != kVornPKIVaultContent) return 0;
-  Secret<kKey> key;
-  Secret<kNonce> nonce;
+  SecureBytes key(kKey);
+  SecureBytes nonce(kNonce);
   if (!key || !nonce) return 0;
   if (!VORNPKIVaultKeyGet(key.get())) {
     Syslog(LOG_ERR, "fail to get key");

@@ -5,6 +5,7 @@
 #include "platform/sys.h"
 #include "updater/hook_actions.h"
 #include "updater/pki_vault.h"
+#include "updater/secure_bytes.h"
 #include "updater/updt_log.h"
 
 namespace {
@@ -31,19 +32,18 @@ int MoveToCurrentKey() {
     UPDT_LOG(kSrcHookPreLib, "new vault, skip update");
     return 0;
   }
-  unsigned char* content = static_cast<unsigned char*>(sodium_malloc(kVornPKIVaultContent));
+  SecureBytes content(kVornPKIVaultContent);
   if (!content) return -1;
   int rc = 0;
-  if (!VORNPKIVaultLoadLegacy(content, kVornPKIVaultContent)) {
+  if (!VORNPKIVaultLoadLegacy(content.get(), content.size())) {
     UPDT_LOG(kSrcHookPreLib, "UpdateVornPKIVaultKey fail (load)");
     rc = -1;
-  } else if (!VORNPKIVaultFlush(content, kVornPKIVaultContent)) {
+  } else if (!VORNPKIVaultFlush(content.get(), content.size())) {
     UPDT_LOG(kSrcHookPreLib, "UpdateVornPKIVaultKey fail (flush)");
     rc = -1;
   } else {
     RemovePackageLibraryCopies();
   }
-  sodium_free(content);
   return rc;
 }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "hw/ebox/ebox_internal.h"
+#include "platform/io.h"
 #include "platform/sys.h"
 
 namespace {
@@ -26,11 +27,7 @@ int SemStep(VORNEBoxHandle* h, short delta, const char* src) {
     h->Semid = semid;
   }
   struct sembuf op = {0, delta, SEM_UNDO};
-  int rc;
-  do {
-    rc = ::semop(h->Semid, &op, 1);
-  } while (rc != 0 && errno == EINTR);
-  if (rc == 0) return 1;
+  if (vxm::io::Retry([&] { return ::semop(h->Semid, &op, 1); }) == 0) return 1;
   EBOX_LOG(src, "semop fail semid %d errno %d\n", h->Semid, errno);
   return 0;
 }
