@@ -100,8 +100,10 @@ TEST_F(HAHooks, NothingRunsOffTheActiveNode) {
     EXPECT_EQ(UPDTHookHAPre(), 0);
     EXPECT_EQ(UPDTHookHAPreRemote(), 0);
     EXPECT_EQ(UPDTHookCopyHAInfo(), 0);
+    // Both cluster tools record under one name; only the disk-information
+    // copy runs, and only where the cluster runs.
     EXPECT_TRUE(root.StubCalls(kPkgTool).empty());
-    EXPECT_TRUE(root.StubCalls("/bin/cp").empty() || c.running);
+    EXPECT_EQ(root.StubCalls("/bin/cp").size(), c.running ? 1u : 0u);
   }
 }
 
