@@ -2,17 +2,21 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <syslog.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <new>
 
 #include "platform/clock.h"
 #include "platform/io.h"
 #include "platform/log.h"
 #include "platform/root.h"
+#include "platform/sys.h"
 #include "vlibc/cred.h"
 
 namespace vlibc {
@@ -78,6 +82,104 @@ int ChildEndFd(pid_t pid) {
 #endif
 }
 
+// A child that needs only what posix_spawn can set up starts without a copy
+// of this process's page tables: with its libraries mapped, a fork of the
+// updater costs several times the tool it starts. Credentials, a detached
+// grandchild or a nice value to undo still take the fork.
+bool Spawnable(VLIBCForkFlags flags) {
+  if (flags & (VLIBC_FORK_DETACH | VLIBC_FORK_AS_OWNER)) return false;
+  if (!(flags & VLIBC_FORK_PRIO0)) return true;
+  errno = 0;
+  return ::getpriority(PRIO_PROCESS, 0) == 0 && errno == 0;
+}
+
+struct SpawnSetup {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+  bool ready = false;
+  vxm::UniqueFd null;
+  std::string dir;
+  std::vector<std::string> envText;
+  std::vector<char*> env;
+
+  SpawnSetup() {
+    if (::posix_spawn_file_actions_init(&actions) != 0) return;
+    if (::posix_spawnattr_init(&attr) != 0) {
+      ::posix_spawn_file_actions_destroy(&actions);
+      return;
+    }
+    ready = true;
+  }
+  ~SpawnSetup() {
+    if (!ready) return;
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::posix_spawnattr_destroy(&attr);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+};
+
+// Where a piped child's pipe end goes (-1: unused) and which of its
+// standard streams are /dev/null.
+struct Streams {
+  int piped[2] = {-1, -1};
+  unsigned null = 0x7;
+};
+
+Streams StreamsOf(PipeEnd end) {
+  switch (end) {
+    case PipeEnd::kInput:
+      return {{0, -1}, 0x6};
+    case PipeEnd::kOutput:
+      return {{1, -1}, 0x5};
+    case PipeEnd::kOutputAndError:
+      return {{1, 2}, 0x1};
+    case PipeEnd::kError:
+      break;
+  }
+  return {{2, -1}, 0x3};
+}
+
+// The child side of VLIBCProcForkEx, as spawn actions, with the pipe end
+// `piped` placed as `streams` says. A /dev/null that cannot be opened
+// leaves the streams as they are, as in the forked child.
+bool PrepareSpawn(SpawnSetup* s, VLIBCForkFlags flags, const Streams& streams, int piped) {
+  if (!s->ready) return false;
+  int rc = 0;
+  for (int target : streams.piped)
+    if (target >= 0) rc |= ::posix_spawn_file_actions_adddup2(&s->actions, piped, target);
+  if (streams.null) {
+    s->null.reset(vxm::sys::open("/dev/null", O_RDWR | O_CLOEXEC));
+    for (int target = 0; s->null && target <= 2; ++target)
+      if (streams.null & (1u << target))
+        rc |= ::posix_spawn_file_actions_adddup2(&s->actions, s->null.get(), target);
+  }
+  if (flags & VLIBC_FORK_CLOSE_FDS)
+    rc |= ::posix_spawn_file_actions_addclosefrom_np(&s->actions, 3);
+  if (flags & VLIBC_FORK_CHDIR_ROOT) {
+    s->dir = vxm::HostPath("/");
+    rc |= ::posix_spawn_file_actions_addchdir_np(&s->actions, s->dir.c_str());
+  }
+  if (flags & VLIBC_FORK_SETSID) rc |= ::posix_spawnattr_setflags(&s->attr, POSIX_SPAWN_SETSID);
+  // The lock table's streams are close-on-exec: they do not reach the tool.
+  if (flags & VLIBC_FORK_PATH_ONLY) {
+    for (const char* name : {"PATH", "VXM_ROOT"})
+      if (const char* v = std::getenv(name)) s->envText.push_back(std::string(name) + "=" + v);
+    for (auto& e : s->envText) s->env.push_back(e.data());
+  }
+  s->env.push_back(nullptr);
+  return rc == 0;
+}
+
+// The started child, or -1: a tool that cannot be started this way takes
+// the fork's road, which reports it as that road does.
+pid_t Spawn(const Exec& e, SpawnSetup* s, VLIBCForkFlags flags) {
+  char* const* env = (flags & VLIBC_FORK_PATH_ONLY) ? s->env.data() : environ;
+  pid_t pid = -1;
+  return ::posix_spawn(&pid, e.host.c_str(), &s->actions, &s->attr, e.argv.data(), env) == 0 ? pid
+                                                                                             : -1;
+}
+
 // Up to `pause`, cut short when the child ends.
 void AwaitChild(int endFd, std::chrono::milliseconds pause) {
   if (endFd < 0) return vxm::clock::Sleep(pause);
@@ -107,6 +209,17 @@ CommandResult RunProgram(const std::string& path, const std::vector<std::string>
   Exec e;
   if (!MakeExec(path, argv, &e)) return r;
   proc::ChildWaitGuard guard;
+  if (Spawnable(flags)) {
+    SpawnSetup s;
+    Streams streams;
+    streams.null = flags & VLIBC_FORK_NULL_STDIO ? 0x7 : 0;
+    pid_t pid = PrepareSpawn(&s, flags, streams, -1) ? Spawn(e, &s, flags) : -1;
+    if (pid > 0) {
+      r.started = true;
+      Wait(pid, &r);
+      return r;
+    }
+  }
   pid_t pid = VLIBCProcForkEx(flags);
   if (pid < 0) {
     r.error = errno;
@@ -170,36 +283,26 @@ PipedChild StartPiped(const std::vector<std::string>& argv, PipeEnd end, VLIBCFo
   vxm::UniqueFd readEnd(fds[0]), writeEnd(fds[1]);
   const bool toChild = end == PipeEnd::kInput;
   vxm::UniqueFd& childEnd = toChild ? readEnd : writeEnd;
-  // The child's streams and descriptors are set here, once the pipe is in
-  // place, not by the fork flags.
-  pid_t pid =
-      VLIBCProcForkEx(flags & ~(VLIBC_FORK_NULL_STDIO | VLIBC_FORK_CLOSE_FDS | VLIBC_FORK_DETACH));
-  if (pid < 0) return child;
-  if (pid == 0) {
-    unsigned nullMask = 0;
-    switch (end) {
-      case PipeEnd::kInput:
-        Place(childEnd.get(), 0);
-        nullMask = 0x6;
-        break;
-      case PipeEnd::kOutput:
-        Place(childEnd.get(), 1);
-        nullMask = 0x5;
-        break;
-      case PipeEnd::kOutputAndError:
-        Place(childEnd.get(), 1);
-        Place(childEnd.get(), 2);
-        nullMask = 0x1;
-        break;
-      case PipeEnd::kError:
-        Place(childEnd.get(), 2);
-        nullMask = 0x3;
-        break;
+  const Streams streams = StreamsOf(end);
+  pid_t pid = -1;
+  if (!beforeExec && Spawnable(flags & ~VLIBC_FORK_DETACH)) {
+    SpawnSetup s;
+    if (PrepareSpawn(&s, flags, streams, childEnd.get())) pid = Spawn(e, &s, flags);
+  }
+  if (pid < 0) {
+    // The child's streams and descriptors are set here, once the pipe is in
+    // place, not by the fork flags.
+    pid = VLIBCProcForkEx(flags &
+                          ~(VLIBC_FORK_NULL_STDIO | VLIBC_FORK_CLOSE_FDS | VLIBC_FORK_DETACH));
+    if (pid < 0) return child;
+    if (pid == 0) {
+      for (int target : streams.piped)
+        if (target >= 0) Place(childEnd.get(), target);
+      proc::NullStdio(streams.null);
+      if (flags & VLIBC_FORK_CLOSE_FDS) proc::CloseFrom(3);
+      if (beforeExec) beforeExec();
+      ExecChild(argv[0], e, flags, execFailCode);
     }
-    proc::NullStdio(nullMask);
-    if (flags & VLIBC_FORK_CLOSE_FDS) proc::CloseFrom(3);
-    if (beforeExec) beforeExec();
-    ExecChild(argv[0], e, flags, execFailCode);
   }
   child.reached = PipedChild::Step::kStarted;
   child.pid = pid;

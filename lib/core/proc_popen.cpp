@@ -102,14 +102,6 @@ vlibc::PipeEnd EndOf(const Mode& m) {
   return m.both ? vlibc::PipeEnd::kOutputAndError : vlibc::PipeEnd::kOutput;
 }
 
-// Child side: other children's pipes stay with their owners.
-void CloseOtherPipes() {
-  for (Record* r = gHead; r; r = r->next) {
-    int fd = ::fileno(r->stream);
-    if (fd > 2) ::close(fd);
-  }
-}
-
 }  // namespace
 
 FILE* VLIBCPopen(const char* path, const char* mode, ...) {
@@ -138,8 +130,8 @@ FILE* VLIBCPopen(const char* path, const char* mode, ...) {
   vlibc::PipedChild child;
   {
     ListLock lock;
-    child = vlibc::StartPiped(argv, EndOf(m), m.asOwner ? VLIBC_FORK_AS_OWNER : 0, 127,
-                              CloseOtherPipes);
+    // Other children's pipes are close-on-exec: they stay with their owners.
+    child = vlibc::StartPiped(argv, EndOf(m), m.asOwner ? VLIBC_FORK_AS_OWNER : 0, 127);
   }
   if (child.pid < 0) {
     using Step = vlibc::PipedChild::Step;

@@ -57,6 +57,9 @@ ChildWaitGuard::~ChildWaitGuard() {
 }
 
 void CloseFrom(int first) {
+  // One call where the kernel has it: the descriptor limit can be a million,
+  // and a close per number costs every child milliseconds.
+  if (::close_range(static_cast<unsigned>(first), ~0U, 0) == 0) return;
   long max = ::sysconf(_SC_OPEN_MAX);
   for (long fd = first; fd < max; ++fd) ::close(static_cast<int>(fd));
 }

@@ -21,6 +21,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/root.h"
 #include "vlibc/errstate.h"
@@ -121,7 +122,6 @@ TEST_F(ProcTest, ChildSetupFollowsForkFlags) {
   ::close(fd);
   ::setenv("VXM_PROBE_SECRET", "s3", 1);
   const bool root_user = ::geteuid() == 0;
-  if (root_user) ::setpriority(PRIO_PROCESS, 0, 3);
   char cwd[4096];
   ASSERT_TRUE(::getcwd(cwd, sizeof cwd));
   const std::string path = ::getenv("PATH") ? ::getenv("PATH") : "unset";
@@ -133,30 +133,33 @@ TEST_F(ProcTest, ChildSetupFollowsForkFlags) {
   } cases[] = {{0, false, false},
                {VLIBC_FORK_TOOL, true, false},
                {VLIBC_FORK_TOOL | VLIBC_FORK_CLOSE_FDS, true, true}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.flags);
-    ASSERT_EQ(VLIBCExecl("/bin/probe", c.flags, nullptr), 0);
-    auto p = ParseProbe(root.Read("/.emu/probe"));
-    EXPECT_EQ(p["fd47"], c.fdsClosed ? "closed" : "open");
-    EXPECT_EQ(p["path"], path);
-    EXPECT_EQ(p["root"], root.path());
-    if (c.isolated) {
-      for (const char* k : {"fd0", "fd1", "fd2"}) EXPECT_EQ(p[k], "/dev/null") << k;
-      EXPECT_EQ(p["cwd"], std::filesystem::canonical(root.path()).string());
-      EXPECT_EQ(p["sid"], p["pid"]);
-      EXPECT_EQ(p["secret"], "unset");
-      if (root_user) {
-        EXPECT_EQ(p["nice"], "0");
-      }
-    } else {
-      EXPECT_EQ(p["cwd"], cwd);
-      EXPECT_NE(p["sid"], p["pid"]);
-      EXPECT_EQ(p["secret"], "s3");
-      if (root_user) {
-        EXPECT_EQ(p["nice"], "3");
+  // At nice 0 the child is spawned; a nice value to undo takes the fork.
+  for (int nice : root_user ? std::vector<int>{0, 3} : std::vector<int>{0})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "flags " << c.flags << " nice " << nice);
+      if (root_user) ::setpriority(PRIO_PROCESS, 0, nice);
+      ASSERT_EQ(VLIBCExecl("/bin/probe", c.flags, nullptr), 0);
+      auto p = ParseProbe(root.Read("/.emu/probe"));
+      EXPECT_EQ(p["fd47"], c.fdsClosed ? "closed" : "open");
+      EXPECT_EQ(p["path"], path);
+      EXPECT_EQ(p["root"], root.path());
+      if (c.isolated) {
+        for (const char* k : {"fd0", "fd1", "fd2"}) EXPECT_EQ(p[k], "/dev/null") << k;
+        EXPECT_EQ(p["cwd"], std::filesystem::canonical(root.path()).string());
+        EXPECT_EQ(p["sid"], p["pid"]);
+        EXPECT_EQ(p["secret"], "unset");
+        if (root_user) {
+          EXPECT_EQ(p["nice"], "0");
+        }
+      } else {
+        EXPECT_EQ(p["cwd"], cwd);
+        EXPECT_NE(p["sid"], p["pid"]);
+        EXPECT_EQ(p["secret"], "s3");
+        if (root_user) {
+          EXPECT_EQ(p["nice"], std::to_string(nice));
+        }
       }
     }
-  }
   if (root_user) ::setpriority(PRIO_PROCESS, 0, 0);
   ::unsetenv("VXM_PROBE_SECRET");
   ::close(47);
