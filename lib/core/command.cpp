@@ -163,7 +163,7 @@ bool PrepareSpawn(SpawnSetup* s, VLIBCForkFlags flags, const Streams& streams, i
   if (flags & VLIBC_FORK_SETSID) rc |= ::posix_spawnattr_setflags(&s->attr, POSIX_SPAWN_SETSID);
   // The lock table's streams are close-on-exec: they do not reach the tool.
   if (flags & VLIBC_FORK_PATH_ONLY) {
-    for (const char* name : {"PATH", "VXM_ROOT"})
+    for (const char* name : proc::kPathOnlyKept)
       if (const char* v = std::getenv(name)) s->envText.push_back(std::string(name) + "=" + v);
     for (auto& e : s->envText) s->env.push_back(e.data());
   }

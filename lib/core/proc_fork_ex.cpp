@@ -5,8 +5,9 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/proc_internal.h"
 #include "platform/io.h"
@@ -20,18 +21,12 @@ namespace {
 
 constexpr const char* kSrc = "proc_fork_ex";
 
-std::optional<std::string> Env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? std::optional<std::string>(v) : std::nullopt;
-}
-
-// PATH survives, and so does VXM_ROOT: it is how a child finds its machine.
 void KeepPathOnly() {
-  auto path = Env("PATH");
-  auto root = Env("VXM_ROOT");
+  std::vector<std::pair<const char*, std::string>> kept;
+  for (const char* name : vlibc::proc::kPathOnlyKept)
+    if (const char* v = std::getenv(name)) kept.emplace_back(name, v);
   ::clearenv();
-  if (path) ::setenv("PATH", path->c_str(), 1);
-  if (root) ::setenv("VXM_ROOT", root->c_str(), 1);
+  for (const auto& [name, value] : kept) ::setenv(name, value.c_str(), 1);
 }
 
 }  // namespace

@@ -17,6 +17,10 @@ class ChildWaitGuard {
   ChildWaitGuard& operator=(const ChildWaitGuard&) = delete;
 };
 
+// What a child started with VLIBC_FORK_PATH_ONLY keeps of the environment:
+// PATH, and VXM_ROOT, which is how a child finds its machine.
+inline constexpr const char* kPathOnlyKept[] = {"PATH", "VXM_ROOT"};
+
 // Closes every descriptor from `first` up (in a child before exec).
 void CloseFrom(int first);
 
