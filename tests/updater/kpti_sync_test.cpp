@@ -37,10 +37,9 @@ class KPTISync : public ::testing::Test {
   // The partner answers as soon as the request is sent; the sender then
   // runs `then` (an exit, a signal).
   void Partner(const std::string& answer, const std::string& then = "") {
-    root_.StubTool("/usr/bin/crm_node",
-                   TestRoot::Stub{"", 0,
-                                  "printf '%s' '" + answer + "' > " + root_.Host(AnswerPath()) +
-                                      "\n" + then});
+    root_.StubTool("/usr/bin/crm_node", TestRoot::Stub{"", 0,
+                                                       "printf '%s' '" + answer + "' > " +
+                                                           root_.Host(AnswerPath()) + "\n" + then});
   }
 
   TestRoot root_;
@@ -135,8 +134,8 @@ TEST_F(KPTISync, SenderThatRanLeavesTheVerdictToTheAnswer) {
     Partner("{\"success\": true}", c.then);
     EXPECT_EQ(UPDTHookSyncKPTI(), c.rc);
     auto lines = root_.SyslogLines();
-    EXPECT_TRUE(vxm::test::Contains(
-        lines, c.line ? c.line : "Succeeded in synchronizing KPTI setting"));
+    EXPECT_TRUE(
+        vxm::test::Contains(lines, c.line ? c.line : "Succeeded in synchronizing KPTI setting"));
     if (c.line) {
       EXPECT_FALSE(vxm::test::Contains(lines, "Succeeded"));
     }
