@@ -21,6 +21,7 @@
 #include "updater/updt_log.h"
 #include "vlibc/conf.h"
 #include "vlibc/file.h"
+#include "vlibc/proc.h"
 
 namespace {
 
@@ -180,8 +181,9 @@ int UPDTHASetRemoteKPTI(int enable) {
   }
   // An answer left from an earlier run must not pass for this one.
   vxm::sys::unlink(answer);
-  if (vlibc::RunCommand({sender, "--node", name, "--mesg", request}, VLIBC_FORK_TOOL).exitCode() !=
-      0) {
+  // Only a sender that could not run fails here: one that ran, whatever
+  // its exit, may have delivered the request, and the answer file decides.
+  if (VLIBCExecl(sender, VLIBC_FORK_TOOL, "--node", name.c_str(), "--mesg", request, nullptr) < 0) {
     UPDT_LOG(kSrcHookPreLib, "Command failure");
     return 0;
   }

@@ -44,6 +44,7 @@ bool ParseMac(std::string_view line, unsigned char out[6]) {
 }  // namespace
 
 int VORNMachineSerialDigest(unsigned char* out, size_t length) {
+  if (!SodiumReady()) return 0;
   char xa[255] = "";
   const bool viaCluster =
       VLIBCFileGetKeyValue(VLIBC_DEFAULTS_CONF, "support_xa", xa, sizeof xa, 0) > 0 &&
@@ -68,7 +69,7 @@ int VORNMachineSerialDigestNonce(unsigned char* out, size_t length) {
 }
 
 int VORNMachineMacDigest(unsigned char* out, size_t length) {
-  if (!LengthOk(length)) return 0;
+  if (!LengthOk(length) || !SodiumReady()) return 0;
   unsigned count = 0;
   {
     vxm::UniqueFile f(vxm::sys::fopen("/proc/sys/kernel/vorn_internal_netif_num", "re"));
@@ -88,7 +89,7 @@ int VORNMachineMacDigest(unsigned char* out, size_t length) {
 }
 
 int VORNMachineCpuDigest(unsigned char* out, size_t length) {
-  if (!LengthOk(length)) return 0;
+  if (!LengthOk(length) || !SodiumReady()) return 0;
   static const char* const kLabels[] = {"CPU implementer", "CPU architecture", "CPU variant",
                                         "CPU part", "CPU revision"};
   vxm::UniqueFile f(vxm::sys::fopen("/proc/cpuinfo", "re"));

@@ -1,4 +1,5 @@
-// The reboot tool turned into a cold restart: the updater stands in for
+// The reboot tool turned into a cold restart: the patch's updater (the file
+// "updater" of the working directory, the patch folder) stands in for
 // /sbin/reboot (poweroff and halt become copies of the real reboot), and
 // when it runs as reboot it sets the next power-on a minute or two ahead
 // and powers the machine off. Offered to a shutdown path; the update flow

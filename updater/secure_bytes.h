@@ -6,9 +6,15 @@
 
 #include <cstddef>
 
+// Every entry point that uses libsodium starts with this: its callers need
+// not know the library, and its guarded allocation aborts the process when
+// nobody has initialised it. Cheap once done, and safe to repeat.
+inline bool SodiumReady() { return sodium_init() >= 0; }
+
 class SecureBytes {
  public:
-  explicit SecureBytes(size_t n) : n_(n), p_(static_cast<unsigned char*>(sodium_malloc(n))) {}
+  explicit SecureBytes(size_t n)
+      : n_(n), p_(SodiumReady() ? static_cast<unsigned char*>(sodium_malloc(n)) : nullptr) {}
   ~SecureBytes() {
     if (p_) sodium_free(p_);
   }

@@ -1,7 +1,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -174,9 +173,13 @@ int UPDTReplaceRebootBinaries(void) {
     });
     if (rc != 0) return rc;
   }
-  // The running program's own file, also when its path has gone since.
-  const std::string self = "/proc/" + std::to_string(::getpid()) + "/exe";
-  int rc = Run({"/bin/cp", "-afL", vxm::ChildArg(self), vxm::ChildArg(kReboot)});
+  // The patch folder's updater, which is the working directory's: the
+  // program that calls this need not be the updater. Named in full, since
+  // the copy runs from "/".
+  const std::string cwd = vxm::sys::getcwd();
+  int rc = cwd.empty()
+               ? -1
+               : Run({"/bin/cp", "-af", vxm::ChildArg(cwd + "/updater"), vxm::ChildArg(kReboot)});
   if (rc != 0) {
     LOG("failed to create new reboot.");
     return rc;

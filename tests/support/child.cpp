@@ -5,10 +5,23 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
+#include "support/root.h"
+
 namespace vxm::test {
+
+std::string RunTestAlone(const std::string& test, const std::vector<std::string>& extraEnv) {
+  UpdaterRun r = RunProgram(
+      "/proc/self/exe",
+      {program_invocation_name, "--gtest_also_run_disabled_tests", "--gtest_filter=" + test},
+      extraEnv);
+  // A name that matches nothing runs no test and passes.
+  if (r.rc == 0 && r.out.find("[  PASSED  ] 1 test.") != std::string::npos) return "";
+  return test + " ended with status " + std::to_string(r.rc) + ":\n" + r.out + r.err;
+}
 
 std::string RunInChild(const std::function<std::string()>& body) {
   int fds[2];

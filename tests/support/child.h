@@ -5,6 +5,10 @@
 // process (locks). gtest cannot report from the child, so the body hands
 // back a description of what went wrong, or "" when all was well.
 //
+// RunTestAlone runs one test of this program in a process of its own,
+// started afresh: for code that must meet a process that no other test has
+// prepared (a library nobody initialised, say), which a fork cannot give.
+//
 // HelperChild keeps a forked helper alive beside the test (one that holds
 // a lock, say) and talks to it over two pipes. It is always released and
 // reaped when it goes out of scope, also when an assertion ends the test
@@ -15,12 +19,18 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/io.h"
 
 namespace vxm::test {
 
 std::string RunInChild(const std::function<std::string()>& body);
+
+// `test` is the full name of a test of this program, usually a DISABLED_
+// one that only this call runs; extraEnv tells it what to do. "" when that
+// one test ran and passed, else how the process ended and what it printed.
+std::string RunTestAlone(const std::string& test, const std::vector<std::string>& extraEnv = {});
 
 class HelperChild {
  public:

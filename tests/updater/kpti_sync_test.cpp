@@ -34,11 +34,12 @@ class KPTISync : public ::testing::Test {
   void Local(const std::string& json) {
     root_.StubTool("/usr/vorn/bin/vornwebapi", TestRoot::Stub{json});
   }
-  // The partner answers as soon as the request is sent.
-  void Partner(const std::string& answer) {
-    root_.StubTool(
-        "/usr/bin/crm_node",
-        TestRoot::Stub{"", 0, "printf '%s' '" + answer + "' > " + root_.Host(AnswerPath())});
+  // The partner answers as soon as the request is sent; the sender then
+  // runs `then` (an exit, a signal).
+  void Partner(const std::string& answer, const std::string& then = "") {
+    root_.StubTool("/usr/bin/crm_node", TestRoot::Stub{"", 0,
+                                                       "printf '%s' '" + answer + "' > " +
+                                                           root_.Host(AnswerPath()) + "\n" + then});
   }
 
   TestRoot root_;
@@ -114,6 +115,31 @@ TEST_F(KPTISync, PartnerAnswers) {
       root_.StubTool("/usr/bin/crm_node");
     EXPECT_EQ(UPDTHookSyncKPTI(), c.rc);
     EXPECT_TRUE(vxm::test::Contains(root_.SyslogLines(), c.line));
+  }
+}
+
+TEST_F(KPTISync, SenderThatRanLeavesTheVerdictToTheAnswer) {
+  struct Case {
+    const char* name;
+    const char* then;
+    int rc;
+    const char* line;  // nullptr: success
+  } cases[] = {
+      {"exit 1", "exit 1", 0, nullptr},
+      {"exit 255", "exit 255", 0, nullptr},
+      {"killed", "kill -9 $$", -1, "Command failure"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Partner("{\"success\": true}", c.then);
+    EXPECT_EQ(UPDTHookSyncKPTI(), c.rc);
+    auto lines = root_.SyslogLines();
+    EXPECT_TRUE(
+        vxm::test::Contains(lines, c.line ? c.line : "Succeeded in synchronizing KPTI setting"));
+    if (c.line) {
+      EXPECT_FALSE(vxm::test::Contains(lines, "Succeeded"));
+    }
+    root_.Remove("/.emu/syslog");
   }
 }
 

@@ -11,8 +11,10 @@
 
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,16 @@ Bytes Hex(const std::string& hex) {
   return out;
 }
 
+std::string ToHex(const Bytes& bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : bytes) {
+    out += kDigits[b >> 4];
+    out += kDigits[b & 15];
+  }
+  return out;
+}
+
 const char kCpuinfo[] =
     "processor\t: 0\nCPU implementer\t: 0x41\nCPU architecture: 8\nCPU variant\t: 0x0\n"
     "CPU part\t: 0xd03\nCPU revision\t: 4\nBogoMIPS\t: 100.00\n";
@@ -44,37 +56,47 @@ const char kMac16[] = "6d9e78427fb2e5c62bf1a243b0adf91e";
 const char kEmpty16[] = "cae66941d9efbd404e4d88758ea67670";
 const char kLegacyKey[] = "14f58e3cd380eb18d6e8399eed7b43d37c3c357a9463a6446253c83feba0c0e1";
 
+// The machine whose identity the constants above hash.
+void WriteMachine(const vxm::test::TestRoot& root) {
+  root.Write("/etc.defaults/vorninfo.conf", "support_xa=\"no\"\n");
+  root.Write("/proc/sys/kernel/vorn_serial", "1234ABCD5678\n");
+  root.Write("/proc/sys/kernel/vorn_internal_netif_num", "2\n");
+  root.Write("/proc/sys/kernel/vorn_mac_addresses", "001132aabbcc\n001132AABBCD\n001132000000\n");
+  root.Write("/proc/cpuinfo", kCpuinfo);
+  root.Mkdir("/.system_info");
+}
+
+// The processor digest: the labelled lines and the low 32 bits of this
+// process's hardware capability word.
+Bytes CpuDigest16() {
+  std::string lines =
+      "CPU implementer\t: 0x41\nCPU architecture: 8\nCPU variant\t: 0x0\nCPU part\t: 0xd03\n"
+      "CPU revision\t: 4\n";
+  uint32_t hwcap = static_cast<uint32_t>(::getauxval(AT_HWCAP));
+  lines.append(reinterpret_cast<const char*>(&hwcap), sizeof hwcap);
+  Bytes cpu(16);
+  crypto_generichash(cpu.data(), cpu.size(), reinterpret_cast<const unsigned char*>(lines.data()),
+                     lines.size(), nullptr, 0);
+  return cpu;
+}
+
+// The current key over the serial, MAC and processor digests.
+Bytes CurrentKey() {
+  const Bytes cpu = CpuDigest16();
+  Bytes in = Hex(kSerial16);
+  Bytes mac = Hex(kMac16);
+  in.insert(in.end(), mac.begin(), mac.end());
+  in.insert(in.end(), cpu.begin(), cpu.end());
+  Bytes key(32);
+  crypto_generichash(key.data(), key.size(), in.data(), in.size(), nullptr, 0);
+  return key;
+}
+
 class MachineIdentity : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_GE(sodium_init(), 0);
-    root_.Write("/etc.defaults/vorninfo.conf", "support_xa=\"no\"\n");
-    root_.Write("/proc/sys/kernel/vorn_serial", "1234ABCD5678\n");
-    root_.Write("/proc/sys/kernel/vorn_internal_netif_num", "2\n");
-    root_.Write("/proc/sys/kernel/vorn_mac_addresses",
-                "001132aabbcc\n001132AABBCD\n001132000000\n");
-    root_.Write("/proc/cpuinfo", kCpuinfo);
-    root_.Mkdir("/.system_info");
-  }
-
-  // The processor digest: the labelled lines and the low 32 bits of this
-  // process's hardware capability word.
-  static Bytes CurrentKey() {
-    std::string lines =
-        "CPU implementer\t: 0x41\nCPU architecture: 8\nCPU variant\t: 0x0\nCPU part\t: 0xd03\n"
-        "CPU revision\t: 4\n";
-    uint32_t hwcap = static_cast<uint32_t>(::getauxval(AT_HWCAP));
-    lines.append(reinterpret_cast<const char*>(&hwcap), sizeof hwcap);
-    Bytes cpu(16);
-    crypto_generichash(cpu.data(), cpu.size(), reinterpret_cast<const unsigned char*>(lines.data()),
-                       lines.size(), nullptr, 0);
-    Bytes in = Hex(kSerial16);
-    Bytes mac = Hex(kMac16);
-    in.insert(in.end(), mac.begin(), mac.end());
-    in.insert(in.end(), cpu.begin(), cpu.end());
-    Bytes key(32);
-    crypto_generichash(key.data(), key.size(), in.data(), in.size(), nullptr, 0);
-    return key;
+    WriteMachine(root_);
   }
 
   static Bytes Content() {
@@ -121,6 +143,54 @@ TEST_F(MachineIdentity, DigestsMatchIndependentHashes) {
   // Two interfaces: the third line is not read; upper case scans as lower.
   EXPECT_EQ(Digest(VORNMachineMacDigest, 16, &rc), Hex(kMac16));
   EXPECT_EQ(rc, 1);
+}
+
+// Every entry point that computes an identity digest or key, by name.
+struct Entry {
+  const char* name;
+  int (*fn)(unsigned char*, size_t);
+};
+const Entry kEntries[] = {
+    {"VORNMachineSerialDigest", VORNMachineSerialDigest},
+    {"VORNMachineSerialDigestKey", VORNMachineSerialDigestKey},
+    {"VORNMachineSerialDigestNonce", VORNMachineSerialDigestNonce},
+    {"VORNMachineMacDigest", VORNMachineMacDigest},
+    {"VORNMachineCpuDigest", VORNMachineCpuDigest},
+    {"VORNPKIVaultKeyGet", [](unsigned char* out, size_t) { return VORNPKIVaultKeyGet(out); }},
+};
+
+// The entry points in a program that never initialised libsodium itself:
+// each runs alone in a fresh process, so that one that aborts shows as a
+// failure of its own.
+TEST(MachineIdentityUninitialised, EveryEntryPointWorks) {
+  ASSERT_GE(sodium_init(), 0);  // here only, for the expected values
+  const std::string want[] = {
+      kSerial16, kSerial16, kSerial24, kMac16, ToHex(CpuDigest16()), ToHex(CurrentKey())};
+  static_assert(std::size(want) == std::size(kEntries));
+  for (size_t i = 0; i < std::size(kEntries); ++i) {
+    SCOPED_TRACE(kEntries[i].name);
+    EXPECT_EQ(vxm::test::RunTestAlone(
+                  "MachineIdentityUninitialised.DISABLED_Entry",
+                  {std::string("VXM_ENTRY=") + kEntries[i].name, "VXM_WANT=" + want[i]}),
+              "");
+  }
+}
+
+// Calls the entry point VXM_ENTRY and compares its output with VXM_WANT
+// (hex); no libsodium call of its own.
+TEST(MachineIdentityUninitialised, DISABLED_Entry) {
+  const std::string name = std::getenv("VXM_ENTRY");
+  const std::string want = std::getenv("VXM_WANT");
+  vxm::test::TestRoot root;
+  WriteMachine(root);
+  for (const Entry& e : kEntries) {
+    if (name != e.name) continue;
+    Bytes out(want.size() / 2);
+    EXPECT_EQ(e.fn(out.data(), out.size()), 1);
+    EXPECT_EQ(ToHex(out), want);
+    return;
+  }
+  ADD_FAILURE() << "no entry point " << name;
 }
 
 TEST_F(MachineIdentity, OutputLengthBounds) {

@@ -16,6 +16,7 @@
 
 #include "platform/bios.h"
 #include "platform/clock.h"
+#include "platform/io.h"
 #include "platform/sys.h"
 #include "support/bios.h"
 #include "support/root.h"
@@ -32,6 +33,8 @@ using vxm::test::MakeBios;
 using vxm::test::TestRoot;
 
 constexpr const char* kOriginal = "#!/bin/sh\n# the machine's own reboot\n";
+constexpr const char* kPatchFolder = "/volume1/upd@te";
+constexpr const char* kPatchUpdater = "#!/bin/sh\n# the patch's updater\n";
 
 // /sbin/reboot with poweroff and halt linked to it, and the tools the
 // replacement runs.
@@ -43,6 +46,18 @@ void Tools(const TestRoot& root, bool installed) {
   root.LinkTool("/bin/ln");
   if (installed) root.Mkdir("/initrd");
 }
+
+// The tools, and the working directory in the patch folder beside its
+// updater, as the updater stands when it calls the replacement.
+struct InPatchFolder {
+  explicit InPatchFolder(bool installed) {
+    Tools(root, installed);
+    root.Write(std::string(kPatchFolder) + "/updater", kPatchUpdater, 0755);
+    EXPECT_TRUE(patch.Enter(kPatchFolder));
+  }
+  TestRoot root;
+  vxm::io::ScopedChdir patch;  // left before the root goes
+};
 
 bool IsLinkToReboot(const TestRoot& root, const char* path) {
   std::error_code ec;
@@ -68,18 +83,16 @@ void ExpectOriginal(const TestRoot& root) {
   EXPECT_EQ(names, (std::vector<std::string>{"halt", "poweroff", "reboot"}));
 }
 
-uintmax_t SelfSize() { return fs::file_size(fs::canonical("/proc/self/exe")); }
-
 TEST(RebootReplacement, ReplaceAndRestore) {
   for (bool installed : {true, false}) {
     SCOPED_TRACE(installed ? "installed system" : "installation environment");
-    TestRoot root;
-    Tools(root, installed);
+    InPatchFolder machine(installed);
+    const TestRoot& root = machine.root;
     ASSERT_EQ(UPDTReplaceRebootBinaries(), 0);
     EXPECT_EQ(root.Read("/sbin/reboot.bak"), kOriginal);
     ASSERT_TRUE(IsRegular(root, "/sbin/reboot"));
-    // The running program itself, whatever the working directory holds.
-    EXPECT_EQ(fs::file_size(root.Host("/sbin/reboot")), SelfSize());
+    // The patch folder's updater, not the program that called.
+    EXPECT_EQ(root.Read("/sbin/reboot"), kPatchUpdater);
     EXPECT_TRUE(::access(root.Host("/sbin/reboot").c_str(), X_OK) == 0);
     for (const char* tool : {"/sbin/poweroff", "/sbin/halt"}) {
       SCOPED_TRACE(tool);
@@ -114,8 +127,8 @@ TEST(RebootReplacement, FailedCopyPutsEveryToolBack) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TestRoot root;
-    Tools(root, c.installed);
+    InPatchFolder machine(c.installed);
+    const TestRoot& root = machine.root;
     // A copy that leaves half a file behind before it fails.
     root.StubTool("/bin/cp",
                   {"", 0,
@@ -126,6 +139,18 @@ TEST(RebootReplacement, FailedCopyPutsEveryToolBack) {
     ExpectOriginal(root);
     EXPECT_EQ(UPDTRestoreRebootBinaries(), -1);  // nothing to restore
     EXPECT_TRUE(Contains(root.SyslogLines(), "backup file does not exist."));
+  }
+}
+
+TEST(RebootReplacement, NoUpdaterInTheWorkingDirectoryPutsEveryToolBack) {
+  for (bool installed : {true, false}) {
+    SCOPED_TRACE(installed ? "installed system" : "installation environment");
+    InPatchFolder machine(installed);
+    const TestRoot& root = machine.root;
+    root.Remove(std::string(kPatchFolder) + "/updater");
+    EXPECT_GT(UPDTReplaceRebootBinaries(), 0);
+    EXPECT_TRUE(Contains(root.SyslogLines(), "failed to create new reboot."));
+    ExpectOriginal(root);
   }
 }
 
@@ -160,8 +185,8 @@ TEST(RebootReplacement, UnmovablePoweroffKeepsReboot) {
 }
 
 TEST(RebootReplacement, FailedLinkOnRestore) {
-  TestRoot root;
-  Tools(root, true);
+  InPatchFolder machine(true);
+  const TestRoot& root = machine.root;
   ASSERT_EQ(UPDTReplaceRebootBinaries(), 0);
   root.StubTool("/bin/ln", 2);
   EXPECT_EQ(UPDTRestoreRebootBinaries(), 2);
