@@ -261,15 +261,15 @@ TEST_F(Smart, FirmwareAndSerialFromIdentify) {
   };
   Bytes badSum = PassThroughDisk::Identify("WD-1", "1.0");
   badSum[511] ^= 1;
+  // Many disks carry no signature; their checksum byte means nothing.
   Bytes unsigned_ = PassThroughDisk::Identify("WD-1", "1.0");
   unsigned_[510] = 0;
-  PassThroughDisk::Seal(&unsigned_);
   const Case cases[] = {
       {"blanks", PassThroughDisk::Identify("  WD AB12  ", "80.00A80"), 0, "80.00A80", "WD_AB12"},
       {"full width", PassThroughDisk::Identify("ABCDEFGHIJKLMNOPQRST", "12345678"), 0, "12345678",
        "ABCDEFGHIJKLMNOPQRST"},
       {"bad checksum", badSum, -1, "", ""},
-      {"no signature", unsigned_, -1, "", ""},
+      {"no signature", unsigned_, 0, "1.0", "WD-1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

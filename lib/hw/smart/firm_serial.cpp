@@ -46,8 +46,8 @@ int AtaSmartFirmAndSerialRead(int fd, VORNSmartCommandInterface send, char* firm
   char* data = reinterpret_cast<char*>(id);
   if (send(fd, VORN_SMART_IDENTIFY, data) != 0 && send(fd, VORN_SMART_PIDENTIFY, data) != 0)
     return -1;
-  // Without its signature the block may be anything the bridge made up.
-  if (id[510] != 0xA5 || VORNSmartChecksum(id) != 0) {
+  // Byte 511 is a checksum only behind the signature; many disks have neither.
+  if (id[510] == 0xA5 && VORNSmartChecksum(id) != 0) {
     vxm::log::Syslog(LOG_ERR, "Read identify failed\n");
     return -1;
   }
