@@ -296,15 +296,25 @@ TEST_F(Smart, IdentifyFallsBackToThePacketCommand) {
   EXPECT_TRUE(Contains(root.SyslogLines(), "AtaSmartFirmAndSerialRead fail"));
 }
 
-TEST_F(Smart, BuffersMustHoldTheWholeTexts) {
+TEST_F(Smart, SmallBuffersGetTheTextsCut) {
   struct Case {
     int cbFirm, cbSerial, rc;
+    const char* firmware;
+    const char* serial;
   };
-  const Case cases[] = {{8, 21, -1}, {9, 20, -1}, {9, 21, 0}};
+  const Case cases[] = {
+      {7, 20, -1, "", ""},
+      {8, 19, -1, "", ""},
+      {8, 20, 0, "1234567", "ABCDEFGHIJKLMNOPQRS"},
+      {9, 21, 0, "12345678", "ABCDEFGHIJKLMNOPQRST"},
+  };
+  disk.Answer("identify", PassThroughDisk::Identify("ABCDEFGHIJKLMNOPQRST", "12345678"));
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.cbFirm) + "/" + std::to_string(c.cbSerial));
-    char firm[32], serial[32];
+    char firm[32] = "", serial[32] = "";
     EXPECT_EQ(SmartFirmAndSerialRead("/dev/sda", firm, c.cbFirm, serial, c.cbSerial), c.rc);
+    EXPECT_STREQ(firm, c.firmware);
+    EXPECT_STREQ(serial, c.serial);
   }
   char serial[32];
   EXPECT_EQ(SmartFirmAndSerialRead(nullptr, serial, 32, serial, 32), -1);

@@ -17,9 +17,9 @@ namespace {
 constexpr const char* kSrc = "smartctl/smartctl_firm_and_serial_read";
 constexpr const char* kFunc = "DoSmartFirmAndSerialRead";
 
-// The full texts with their terminators: 8 firmware and 20 serial bytes.
-constexpr int kMinFirm = 9;
-constexpr int kMinSerial = 21;
+// Smaller buffers are refused; these get the texts cut, with their terminators.
+constexpr int kMinFirm = 8;
+constexpr int kMinSerial = 20;
 
 int ScsiSmartFirmAndSerialRead(int fd, char* firm, char* serial, int cbSerial) {
   unsigned char buf[512] = {};
