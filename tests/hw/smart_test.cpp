@@ -188,7 +188,6 @@ TEST_F(Smart, CommandsTheDiskRefusesFail) {
       {"", "smart_thresholds", sat_command_interface, VORN_SMART_READ_THRESHOLDS},
       {"reject_scsi=4d\n", "", sas_command_interface, VORN_SMART_SCSI_LOG_TEMPERATURE},
       {"", "vpd_80", sas_command_interface, VORN_SMART_SCSI_SERIAL_PAGE},
-      {"not_ready=1\n", "", sas_command_interface, VORN_SMART_SCSI_TEST_UNIT_READY},
   };
   vxm::UniqueFd fd = Open();
   for (const auto& c : cases) {
@@ -204,10 +203,27 @@ TEST_F(Smart, CommandsTheDiskRefusesFail) {
     }
   }
   EXPECT_EQ(VLIBCErrGet(), VLIBC_ERR_ATA_CMD);  // left by the ATA case, nothing clears it
-  char status = 0;
-  EXPECT_EQ(sas_command_interface(fd.get(), VORN_SMART_SCSI_TEST_UNIT_READY, &status), -1);
-  EXPECT_EQ(status, 2);  // check condition
   EXPECT_TRUE(Contains(root.SyslogLines(), "sat command 1 refused"));
+}
+
+TEST_F(Smart, TestUnitReadyAnswersWithTheStatus) {
+  struct Case {
+    const char* settings;
+    char status;
+  };
+  const Case cases[] = {{"", 0}, {"not_ready=1\n", 2}};  // 2: check condition
+  vxm::UniqueFd fd = Open();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.settings);
+    disk.Settings(c.settings);
+    char status = 0x7f;
+    EXPECT_EQ(sas_command_interface(fd.get(), VORN_SMART_SCSI_TEST_UNIT_READY, &status), 0);
+    EXPECT_EQ(status, c.status);
+  }
+  root.Write("/dev/sdb", "");
+  vxm::UniqueFd plain(vxm::sys::open("/dev/sdb", O_RDONLY | O_CLOEXEC));
+  char status = 0;
+  EXPECT_EQ(sas_command_interface(plain.get(), VORN_SMART_SCSI_TEST_UNIT_READY, &status), -1);
 }
 
 TEST_F(Smart, AFileWithoutPassThroughAnswersNothing) {
