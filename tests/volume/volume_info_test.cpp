@@ -243,8 +243,10 @@ TEST(VolumeAttribute, StoredValues) {
   const Case cases[] = {
       {"number and its trailing byte", std::string("2\0", 2), 0, 2},
       {"number and a newline", "3\n", 0, 3},
-      {"without the trailing byte", "2", 0, 2},
-      {"two digits, no trailing byte", "12", 0, 12},
+      // The last byte goes, whatever it is.
+      {"without the trailing byte", "2", -1, 1},
+      {"two digits, no trailing byte", "12", 0, 1},
+      {"two digits and the trailing byte", std::string("12\0", 3), 0, 12},
       {"one", std::string("1\0", 2), 0, 1},
       {"empty", "", 0, 1},
       {"no number", std::string("x\0", 2), -1, 1},
