@@ -528,8 +528,9 @@ int HAConfIfAddressGet(const char* ifName, char* address, int addressSize, char*
 
 int HAConfIfMacGet(unsigned idx, char* buf, int size) {
   ha::PriorityBoost boost;
-  if (!buf || size == 0) {
+  if (!buf || size < 1) {
     HA_ERR_EINVAL();
+    VLIBCErrSet(VLIBC_ERR_BAD_PARAM, kSrc);
     return -1;
   }
   if (HAIsRunning()) {

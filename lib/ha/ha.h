@@ -352,9 +352,8 @@ bool HACrmNameIsSafe(const char* name);
 int HAEnvSetup(void);
 int HACrmRunUntil(const char* name, int (*check)(const char*), int expected,
                   const char* const argv[]);
-// CIB queries answer 1 yes, 0 no, and -1 when the tool cannot be run (it
-// is missing, does not start or is killed), so that a failure never reads
-// as "absent" or "managed".
+// CIB queries answer 1 when cibadmin exits with 0, else 0 (a tool that
+// cannot run included); HACibIsManaged answers the opposite.
 int HACibIsManaged(const char* resource);
 int HACibHasTargetRole(const char* resource);
 int HACibHasLocation(const char* id);

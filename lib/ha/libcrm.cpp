@@ -24,15 +24,12 @@ constexpr int kLocateNoResource = 234;
 constexpr VLIBCForkFlags kAgentFlags = 0xB3;
 using Argv = std::vector<std::string>;
 
-// 1 the tool exited with 0, 0 with another code, -1 when it did not run
-// to an end of its own (missing tools and failed starts end with 255).
+// 1 the tool exited with 0, else 0: a tool that did not run to an end of
+// its own (missing tools and failed starts end with 255) matched nothing.
 int Query(const Argv& argv, VLIBCForkFlags flags = VLIBC_FORK_NULL_STDIO) {
   vlibc::CommandResult r = vlibc::RunCommand(argv, flags);
   int code = r.exitCode();
-  if (code < 0 || code == 255) {
-    HA_ERR("Failed to run %s", r.text.c_str());
-    return -1;
-  }
+  if (code < 0 || code == 255) HA_ERR("Failed to run %s", r.text.c_str());
   return code == 0 ? 1 : 0;
 }
 
@@ -127,8 +124,7 @@ int HACibIsManaged(const char* resource) {
                  "@value=\"false\"]",
                  resource) < 0)
     return -1;
-  int found = Query({HA_CIBADMIN, "-Ql", "--xpath", xpath});
-  return found < 0 ? -1 : !found;
+  return !Query({HA_CIBADMIN, "-Ql", "--xpath", xpath});
 }
 
 int HACibHasTargetRole(const char* resource) {

@@ -23,9 +23,9 @@ typedef vxm::bios::ScheduleEntry VORNAutoPowerOnEntry;
 // tells the power controller whether scheduled power-on is on; 0 or -1.
 int VORNExternalAutoPowerOnHWSet(const VORNAutoPowerOnInfo* schedule);
 // Sends a control code to the power controller: on its serial line where
-// the platform has one, else to the BIOS device. data, when given, is read
-// up to its first NUL byte and at most value bytes. 0 on success, -1, or
-// the BIOS request's own result.
+// the platform has one, else to the BIOS device. data, when given, gives
+// its first value bytes (at most 127). 0 on success, -1, or the BIOS
+// request's own result.
 int VORNExternalHWExternalControl(int code, int value, const char* data, int type);
 
 // ---- Where a disk sits ----------------------------------------------------

@@ -1,6 +1,5 @@
 #include <syslog.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 
@@ -39,10 +38,8 @@ int VORNVolumeAttributeGet(const char* path, int* out) {
     return 0;
   }
   if (n == 0) return 0;
-  // The platform stores the number with one byte after it; a value written
-  // without that byte keeps its last digit.
-  if (!std::isdigit(static_cast<unsigned char>(value[n - 1]))) --n;
-  value[n] = '\0';
+  // The platform stores the number with one byte after it.
+  value[n - 1] = '\0';
   if (std::sscanf(value, "%d", out) != 1) {
     vxm::log::Syslog(LOG_ERR,
                      "%s:%d Failed to read formatted data from string, errno:[%d], "

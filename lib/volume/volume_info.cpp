@@ -42,20 +42,23 @@ bool Wanted(const VORNVolumeTableRow* row, int flags) {
   return (flags & VORN_VOLUME_ENUM_ATTR2) || !(attr & 2);
 }
 
-// Fills a record from its row; false when the row gives no record.
-bool Fill(const VORNVolumeTableRow* row, VORNVolumeInfo* rec) {
+enum class Filled { kRecord, kNone, kFailed };
+
+// Fills a record from its row. A row that is no volume path means the
+// table cannot be trusted: the caller fails.
+Filled Fill(const VORNVolumeTableRow* row, VORNVolumeInfo* rec) {
   const char* mp = row->szMountPoint;
   // Callers use the mount point as a path: a cut one would name another
   // folder.
   if (!Fits(rec->szMountPoint, mp)) {
     vxm::log::Syslog(LOG_ERR, "%s:%d Mount point too long for the volume record: %s", kSrcLib,
                      __LINE__, mp);
-    return false;
+    return Filled::kNone;
   }
   VORNVolumePathId id;
   if (VORNVolumePathParse(mp, &id) < 1) {
     vxm::log::Syslog(LOG_ERR, "%s:%d Failed to parse volume path: %s", kSrcLib, __LINE__, mp);
-    return false;
+    return Filled::kFailed;
   }
   VORNFSInfo* fs = nullptr;
   if (VORNFSInfoGet(mp, &fs) < 0) {
@@ -80,7 +83,7 @@ bool Fill(const VORNVolumeTableRow* row, VORNVolumeInfo* rec) {
         row->status != VORN_VOLTAB_STATUS_CRASHED && fs->state != VORN_FS_STATE_READONLY ? 1 : 0;
   }
   VORNFSInfoFree(fs);
-  return true;
+  return Filled::kRecord;
 }
 
 // Table rows chosen by location, most recently read first; nullptr with
@@ -143,11 +146,14 @@ int VORNVolumeInfoListFromTable(VORNVolumeInfo** head, const VORNVolumeTableRow*
       VORNVolumeInfoListFree(made);
       return -1;
     }
-    // A row that gives no record costs only that record: the other
-    // volumes are still listed.
-    if (!Wanted(row, flags) || !Fill(row, rec)) {
+    // A row left out costs only its record: the other volumes are still
+    // listed.
+    const Filled filled = Wanted(row, flags) ? Fill(row, rec) : Filled::kNone;
+    if (filled != Filled::kRecord) {
       std::free(rec);
-      continue;
+      if (filled == Filled::kNone) continue;
+      VORNVolumeInfoListFree(made);
+      return -1;
     }
     rec->pNext = made;
     made = rec;

@@ -3,6 +3,7 @@
 
 #include "ha/ha.h"
 #include "ha_fixture.h"
+#include "vlibc/errstate.h"
 #include "vlibc/szhash.h"
 
 namespace vxm::test {
@@ -121,6 +122,23 @@ TEST(HaConfSet, LineEndWouldAddKeys) {
     EXPECT_EQ(root.Read(kConf), "ha_hostname=\"old\"\n");
     vlibc::SzHash hash;
     EXPECT_EQ(HAConfHashSet(hash.addr(), HA_CONF_HOSTNAME, value, 0), -1);
+  }
+  EXPECT_TRUE(root.Logged("Invalid argument"));
+}
+
+TEST(HaConfSingleValues, MacRefusesSizesBelowOne) {
+  HaRoot root;
+  root.Conf({{"ha_mac_0", "aa:bb"}});
+  for (bool running : {false, true}) {
+    if (running) root.Running();
+    for (int size : {0, -1, -4096}) {
+      SCOPED_TRACE(testing::Message() << "running " << running << " size " << size);
+      char buf[8] = "x";
+      VLIBCErrSet(0, "test");
+      EXPECT_EQ(HAConfIfMacGet(0, buf, size), -1);
+      EXPECT_STREQ(buf, "x");
+      EXPECT_EQ(VLIBCErrGet(), VLIBC_ERR_BAD_PARAM);
+    }
   }
   EXPECT_TRUE(root.Logged("Invalid argument"));
 }

@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -167,16 +168,48 @@ TEST(HaCrmConstraint, AddQueryRemove) {
   EXPECT_TRUE(root.Exists("/tmp/ha/.ha.crm_operation.lock"));
 }
 
-TEST(HaCrmConstraint, MissingToolIsNoRemoval) {
+// The check finds no constraint where cibadmin cannot run: the removal
+// does not wait for it.
+TEST(HaCrmConstraint, MissingToolIsNoWait) {
   HaRoot root;
   root.TwoNodes();
   root.Stack(true, true);
   ASSERT_EQ(HACrmConstraintSet(0, HA_NODE_LOCAL, HA_RULE_TEMP), 0);
-  EXPECT_TRUE(root.Logged("check RULE_TEMP timeout"));
-  EXPECT_EQ(HACibHasLocation("RULE_TEMP"), -1);
-  EXPECT_EQ(HACibIsManaged("IP"), -1) << "not taken for managed";
-  EXPECT_EQ(HACrmIsIPUnmanaged(), 0);
-  EXPECT_EQ(HACrmIsNodeExist(HA_NODE_LOCAL), -1);
+  EXPECT_TRUE(root.Logged("Remove constraint RULE_TEMP"));
+  EXPECT_FALSE(root.Logged("check RULE_TEMP timeout"));
+}
+
+// A cibadmin that does not exit with 0 of its own answers as one that
+// found nothing: no, and managed.
+TEST(HaCibQueries, AToolThatCannotRunFindsNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(const HaRoot&)> tool;  // none: no tool at all
+    size_t calls;
+  };
+  const Case cases[] = {
+      {"missing", nullptr, 0},
+      {"killed", [](const HaRoot& r) { r.StubTool(kCib, TestRoot::Stub{"", 0, "kill -KILL $$"}); },
+       8},
+      {"not executable", [](const HaRoot& r) { r.Write(kCib, "#!/bin/sh\nexit 0\n", 0644); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HaRoot root;
+    root.TwoNodes();
+    root.Stack(true, true);
+    if (c.tool) c.tool(root);
+    EXPECT_EQ(HACibIsManaged("IP"), 1);
+    EXPECT_EQ(HACrmIsIPUnmanaged(), 0);
+    EXPECT_EQ(HACibHasTargetRole("IP"), 0);
+    EXPECT_EQ(HACibHasLocation("RULE_TEMP"), 0);
+    EXPECT_EQ(HACrmHasConstraint(HA_NODE_LOCAL, HA_RULE_TEMP), 0);
+    EXPECT_EQ(HACrmNodeHasRule(HA_NODE_LOCAL), 0);
+    EXPECT_EQ(HACrmIsNodeExist(HA_NODE_LOCAL), 0);
+    EXPECT_EQ(HACrmNodeHasFailedOp(HA_NODE_LOCAL), 0);
+    EXPECT_EQ(root.Calls(kCib).size(), c.calls);
+    EXPECT_TRUE(root.Logged("Failed to run"));
+  }
 }
 
 TEST(HaCrmConstraint, NoHostNoCommand) {

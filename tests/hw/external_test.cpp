@@ -264,6 +264,7 @@ TEST_F(ExternalTest, PausesGoThroughTheClock) {
 
 TEST_F(ExternalTest, BiosControlRecord) {
   const std::string longData(200, 'x');
+  const std::string withNuls("ab\0cd\0\0ef", 10);
   struct Case {
     const char* name;
     int code, value;
@@ -273,7 +274,7 @@ TEST_F(ExternalTest, BiosControlRecord) {
   const Case cases[] = {
       {"no data", 0x5100, 0, nullptr, ""},
       {"first value bytes", 0x1234, 5, "abcdefgh", "abcde"},
-      {"value past the data's end", 0x1234, 40, "abc", "abc"},
+      {"NUL bytes copied by count", 0x1234, 9, withNuls.data(), withNuls.substr(0, 9)},
       {"at most 127 bytes", 0x1234, 200, longData.c_str(), std::string(127, 'x')},
       {"exactly 127", 0x1234, 127, longData.c_str(), std::string(127, 'x')},
   };

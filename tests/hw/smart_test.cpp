@@ -188,7 +188,6 @@ TEST_F(Smart, CommandsTheDiskRefusesFail) {
       {"", "smart_thresholds", sat_command_interface, VORN_SMART_READ_THRESHOLDS},
       {"reject_scsi=4d\n", "", sas_command_interface, VORN_SMART_SCSI_LOG_TEMPERATURE},
       {"", "vpd_80", sas_command_interface, VORN_SMART_SCSI_SERIAL_PAGE},
-      {"not_ready=1\n", "", sas_command_interface, VORN_SMART_SCSI_TEST_UNIT_READY},
   };
   vxm::UniqueFd fd = Open();
   for (const auto& c : cases) {
@@ -204,10 +203,27 @@ TEST_F(Smart, CommandsTheDiskRefusesFail) {
     }
   }
   EXPECT_EQ(VLIBCErrGet(), VLIBC_ERR_ATA_CMD);  // left by the ATA case, nothing clears it
-  char status = 0;
-  EXPECT_EQ(sas_command_interface(fd.get(), VORN_SMART_SCSI_TEST_UNIT_READY, &status), -1);
-  EXPECT_EQ(status, 2);  // check condition
   EXPECT_TRUE(Contains(root.SyslogLines(), "sat command 1 refused"));
+}
+
+TEST_F(Smart, TestUnitReadyAnswersWithTheStatus) {
+  struct Case {
+    const char* settings;
+    char status;
+  };
+  const Case cases[] = {{"", 0}, {"not_ready=1\n", 2}};  // 2: check condition
+  vxm::UniqueFd fd = Open();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.settings);
+    disk.Settings(c.settings);
+    char status = 0x7f;
+    EXPECT_EQ(sas_command_interface(fd.get(), VORN_SMART_SCSI_TEST_UNIT_READY, &status), 0);
+    EXPECT_EQ(status, c.status);
+  }
+  root.Write("/dev/sdb", "");
+  vxm::UniqueFd plain(vxm::sys::open("/dev/sdb", O_RDONLY | O_CLOEXEC));
+  char status = 0;
+  EXPECT_EQ(sas_command_interface(plain.get(), VORN_SMART_SCSI_TEST_UNIT_READY, &status), -1);
 }
 
 TEST_F(Smart, AFileWithoutPassThroughAnswersNothing) {
@@ -261,15 +277,15 @@ TEST_F(Smart, FirmwareAndSerialFromIdentify) {
   };
   Bytes badSum = PassThroughDisk::Identify("WD-1", "1.0");
   badSum[511] ^= 1;
+  // Many disks carry no signature; their checksum byte means nothing.
   Bytes unsigned_ = PassThroughDisk::Identify("WD-1", "1.0");
   unsigned_[510] = 0;
-  PassThroughDisk::Seal(&unsigned_);
   const Case cases[] = {
       {"blanks", PassThroughDisk::Identify("  WD AB12  ", "80.00A80"), 0, "80.00A80", "WD_AB12"},
       {"full width", PassThroughDisk::Identify("ABCDEFGHIJKLMNOPQRST", "12345678"), 0, "12345678",
        "ABCDEFGHIJKLMNOPQRST"},
       {"bad checksum", badSum, -1, "", ""},
-      {"no signature", unsigned_, -1, "", ""},
+      {"no signature", unsigned_, 0, "1.0", "WD-1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -296,15 +312,25 @@ TEST_F(Smart, IdentifyFallsBackToThePacketCommand) {
   EXPECT_TRUE(Contains(root.SyslogLines(), "AtaSmartFirmAndSerialRead fail"));
 }
 
-TEST_F(Smart, BuffersMustHoldTheWholeTexts) {
+TEST_F(Smart, SmallBuffersGetTheTextsCut) {
   struct Case {
     int cbFirm, cbSerial, rc;
+    const char* firmware;
+    const char* serial;
   };
-  const Case cases[] = {{8, 21, -1}, {9, 20, -1}, {9, 21, 0}};
+  const Case cases[] = {
+      {7, 20, -1, "", ""},
+      {8, 19, -1, "", ""},
+      {8, 20, 0, "1234567", "ABCDEFGHIJKLMNOPQRS"},
+      {9, 21, 0, "12345678", "ABCDEFGHIJKLMNOPQRST"},
+  };
+  disk.Answer("identify", PassThroughDisk::Identify("ABCDEFGHIJKLMNOPQRST", "12345678"));
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.cbFirm) + "/" + std::to_string(c.cbSerial));
-    char firm[32], serial[32];
+    char firm[32] = "", serial[32] = "";
     EXPECT_EQ(SmartFirmAndSerialRead("/dev/sda", firm, c.cbFirm, serial, c.cbSerial), c.rc);
+    EXPECT_STREQ(firm, c.firmware);
+    EXPECT_STREQ(serial, c.serial);
   }
   char serial[32];
   EXPECT_EQ(SmartFirmAndSerialRead(nullptr, serial, 32, serial, 32), -1);

@@ -84,7 +84,8 @@ void EnableService(const TestRoot& root, const std::string& name) {
 
 // A drive of the maker's own (or another) brand in the first bay, and the
 // machine's compatibility database saying `level` for it from build 64570.
-void Drive(const TestRoot& root, const char* vendor, const char* level) {
+// Many drives give an IDENTIFY block without its signature and checksum.
+void Drive(const TestRoot& root, const char* vendor, const char* level, bool signature = true) {
   SetKey(root, "/etc.defaults/vorninfo.conf", "upnpmodelname", "DS2");
   vxm::test::SysfsBuilder::Disk d;
   d.name = "sda";
@@ -93,7 +94,9 @@ void Drive(const TestRoot& root, const char* vendor, const char* level) {
   d.sectors = 1000;
   vxm::test::SysfsBuilder(root).AddDisk(d);
   vxm::test::PassThroughDisk disk(root, "sda");
-  disk.Answer("identify", vxm::test::PassThroughDisk::Identify("S1", "FW1"));
+  vxm::test::Bytes identify = vxm::test::PassThroughDisk::Identify("S1", "FW1");
+  if (!signature) identify[510] = 0;
+  disk.Answer("identify", identify);
   root.Write("/var/lib/disk-compatibility/ds2_host_v7.db",
              std::string(R"({"disk_compatbility_info":{"HAT5300-4T":{"default":{)") +
                  R"("vxm_ver":["64570.0"],"compatibility_interval":[{"compatibility":"support"},)" +
@@ -298,6 +301,9 @@ TEST(PreUpdateCheck, Warnings) {
        "FIRMWARE<br>", nullptr},
       {"the maker's drive supported", [](const TestRoot& r) { Drive(r, "Vornimax", "support"); },
        kRoomy, 0, "yes", "", nullptr},
+      {"the maker's drive supported, its IDENTIFY block unsigned",
+       [](const TestRoot& r) { Drive(r, "Vornimax", "support", false); }, kRoomy, 0, "yes", "",
+       nullptr},
       {"another maker's drive", [](const TestRoot& r) { Drive(r, "ATA", "not_support"); }, kRoomy,
        0, "yes", "", nullptr},
       {"everything at once, in order",

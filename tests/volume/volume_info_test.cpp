@@ -73,6 +73,8 @@ TEST(VolumeEnum, RowsToRecords) {
     const char* name;
     int firstOnly, typeMask, flags;
     std::vector<std::string> want;
+    const char* extraRow = "";  // added to the table
+    int code = 0;
   };
   const Case cases[] = {
       {"internal by number", 0, 3, 0, {"/volume1", "/volume2", "/volume3", "/volumeX4"}},
@@ -91,13 +93,28 @@ TEST(VolumeEnum, RowsToRecords) {
        {"/volume1", "/volume2", "/volume3", "/volumeX4", "/volumeSATA1/satashare"}},
       // The table is read newest row first: one record per part.
       {"first only", 1, 15, 0, {"/volume2", "/volumeSATA1/satashare"}},
+      // A row that is no volume fails its whole part; the other part stands.
+      {"an unsupported internal row",
+       0,
+       15,
+       0,
+       {"/volumeUSB1/usbshare1", "/volumeSATA1/satashare"},
+       "/dev/b /volume7a normal none loc-internal cnr-internal\n",
+       0x8300},  // building the records failed
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestRoot root;
     MakeVolumes(root);
+    root.Write(VORN_VOLUME_TABLE, root.Read(VORN_VOLUME_TABLE) + c.extraRow);
     Records recs{VORNVolumeMountVolAllEnum(c.firstOnly, c.typeMask, c.flags)};
     EXPECT_EQ(recs.MountPoints(), c.want);
+    EXPECT_EQ(VLIBCErrGet(), c.code);
+    if (c.code) {
+      auto log = root.SyslogLines();
+      EXPECT_TRUE(Contains(log, "Failed to parse volume path: /volume7a"));
+      EXPECT_TRUE(Contains(log, "Fail to get vol info list by vol tab list"));
+    }
   }
 }
 
@@ -143,21 +160,19 @@ TEST(VolumeEnum, RowsThatGiveNoRecord) {
   const std::string longDev = "/dev/mapper/" + std::string(30, 'd');
   root.Write(VORN_VOLUME_TABLE,
              "/dev/a /volume2 normal none loc-internal cnr-internal\n"
-             "/dev/b /volume7a normal none loc-internal cnr-internal\n"
              "/dev/c /volume1 normal none loc-internal cnr-internal\n"
              "/dev/d " +
                  longShare + " normal none loc-usb cnr-cross\n" + longDev +
                  " /volumeUSB2/usbshare2 normal none loc-usb cnr-cross\n");
   Records recs{VORNVolumeMountVolAllEnum(0, 15, 0)};
-  // The unsupported row and the mount point that does not fit the record
-  // are left out; the others are still listed.
+  // The mount point that does not fit the record is left out; the others
+  // are still listed.
   EXPECT_EQ(recs.MountPoints(),
             (std::vector<std::string>{"/volume1", "/volume2", "/volumeUSB2/usbshare2"}));
   const VORNVolumeInfo* usb = recs.At("/volumeUSB2/usbshare2");
   ASSERT_NE(usb, nullptr);
   EXPECT_EQ(std::string(usb->szDevice), longDev.substr(0, 31));
   auto log = root.SyslogLines();
-  EXPECT_TRUE(Contains(log, "Failed to parse volume path: /volume7a"));
   EXPECT_TRUE(Contains(log, "Mount point too long for the volume record: " + longShare));
   EXPECT_TRUE(Contains(log, "Device path cut in the volume record: " + longDev));
 }
@@ -228,8 +243,10 @@ TEST(VolumeAttribute, StoredValues) {
   const Case cases[] = {
       {"number and its trailing byte", std::string("2\0", 2), 0, 2},
       {"number and a newline", "3\n", 0, 3},
-      {"without the trailing byte", "2", 0, 2},
-      {"two digits, no trailing byte", "12", 0, 12},
+      // The last byte goes, whatever it is.
+      {"without the trailing byte", "2", -1, 1},
+      {"two digits, no trailing byte", "12", 0, 1},
+      {"two digits and the trailing byte", std::string("12\0", 3), 0, 12},
       {"one", std::string("1\0", 2), 0, 1},
       {"empty", "", 0, 1},
       {"no number", std::string("x\0", 2), -1, 1},

@@ -91,9 +91,9 @@ int SendBios(int code, int value, const char* data) {
   record.code = code;
   record.value = value;
   if (data) {
-    // The last data byte stays 0; text is never read past its end.
+    // Data is bytes, NULs included; the last byte of the record stays 0.
     const size_t most = std::min<size_t>(static_cast<size_t>(value), sizeof record.data - 1);
-    std::memcpy(record.data, data, ::strnlen(data, most));
+    std::memcpy(record.data, data, most);
   }
   vxm::UniqueFd fd(vxm::sys::open(vxm::bios::kDevice, O_RDWR | O_CLOEXEC));
   if (!fd) return -1;

@@ -315,7 +315,11 @@ int sas_command_interface(int fd, int command, char* data) {
     HW_LOG(LOG_ERR, kSrcSas, "ioctl SG_IO failed. command:%d", command);
     return -1;
   }
-  if (command == VORN_SMART_SCSI_TEST_UNIT_READY) data[0] = static_cast<char>(h.status);
+  // The status is the answer: a disk that is not ready has still answered.
+  if (command == VORN_SMART_SCSI_TEST_UNIT_READY) {
+    data[0] = static_cast<char>(h.status);
+    return 0;
+  }
   if (!vxm::hw::ScsiCommandOk(h, sense)) {
     HW_LOG(LOG_ERR, kSrcSas, "command:%d refused: status 0x%02x, sense key 0x%x", command, h.status,
            SenseKey(sense, h.sb_len_wr));

@@ -17,9 +17,9 @@ namespace {
 constexpr const char* kSrc = "smartctl/smartctl_firm_and_serial_read";
 constexpr const char* kFunc = "DoSmartFirmAndSerialRead";
 
-// The full texts with their terminators: 8 firmware and 20 serial bytes.
-constexpr int kMinFirm = 9;
-constexpr int kMinSerial = 21;
+// Smaller buffers are refused; these get the texts cut, with their terminators.
+constexpr int kMinFirm = 8;
+constexpr int kMinSerial = 20;
 
 int ScsiSmartFirmAndSerialRead(int fd, char* firm, char* serial, int cbSerial) {
   unsigned char buf[512] = {};
@@ -46,8 +46,8 @@ int AtaSmartFirmAndSerialRead(int fd, VORNSmartCommandInterface send, char* firm
   char* data = reinterpret_cast<char*>(id);
   if (send(fd, VORN_SMART_IDENTIFY, data) != 0 && send(fd, VORN_SMART_PIDENTIFY, data) != 0)
     return -1;
-  // Without its signature the block may be anything the bridge made up.
-  if (id[510] != 0xA5 || VORNSmartChecksum(id) != 0) {
+  // Byte 511 is a checksum only behind the signature; many disks have neither.
+  if (id[510] == 0xA5 && VORNSmartChecksum(id) != 0) {
     vxm::log::Syslog(LOG_ERR, "Read identify failed\n");
     return -1;
   }
