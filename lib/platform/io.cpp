@@ -75,8 +75,9 @@ int CreateAnew(const char* path, mode_t mode) {
   return sys::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
 }
 
-ReplaceFile::ReplaceFile(std::string path) : path_(std::move(path)), temp_(path_ + ".XXXXXX") {
-  fd_.reset(sys::mkostemp(temp_.data(), O_CLOEXEC));
+ReplaceFile::ReplaceFile(std::string path, PathKind kind)
+    : path_(std::move(path)), temp_(path_ + ".XXXXXX"), host_(kind == PathKind::kHost) {
+  fd_.reset(host_ ? ::mkostemp(temp_.data(), O_CLOEXEC) : sys::mkostemp(temp_.data(), O_CLOEXEC));
   made_ = static_cast<bool>(fd_);
   if (!made_) failed_ = Step::kCreate;
 }
@@ -99,7 +100,7 @@ void ReplaceFile::Discard() {
   const int saved = errno;
   stream_.reset();
   fd_.reset();
-  if (made_) sys::unlink(temp_.c_str());
+  if (made_) host_ ? ::unlink(temp_.c_str()) : sys::unlink(temp_.c_str());
   made_ = false;
   errno = saved;
 }
@@ -131,7 +132,8 @@ bool ReplaceFile::Commit(const ReplaceOptions& options) {
     step = Step::kClose;
     saved = errno;
   }
-  if (step == Step::kNone && sys::rename(temp_.c_str(), path_.c_str()) != 0) {
+  if (step == Step::kNone && (host_ ? ::rename(temp_.c_str(), path_.c_str())
+                                    : sys::rename(temp_.c_str(), path_.c_str())) != 0) {
     step = Step::kRename;
     saved = errno;
   }
@@ -147,7 +149,8 @@ bool ReplaceFile::Commit(const ReplaceOptions& options) {
     const std::string dir = slash == std::string::npos ? "."
                             : slash == 0               ? "/"
                                                        : path_.substr(0, slash);
-    UniqueFd folder(sys::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    UniqueFd folder(host_ ? ::open(dir.c_str(), flags) : sys::open(dir.c_str(), flags));
     if (folder) ::fsync(folder.get());
   }
   return true;

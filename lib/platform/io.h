@@ -152,7 +152,12 @@ struct ReplaceOptions {
   }
 };
 
-// Replaces the file at `path` (a platform path): the new content goes into
+// How the kit takes a path: a platform path, or a host path that is one
+// already (the emulation's own files, written even as the process ends,
+// when the machine root may be gone).
+enum class PathKind { kPlatform, kHost };
+
+// Replaces the file at `path`: the new content goes into
 // "<path>.XXXXXX" beside it (0600, close-on-exec) and Commit renames that
 // over the path, so a link standing there is replaced, never followed.
 // Until Commit succeeds the old file stays as it was; the temporary file is
@@ -162,7 +167,7 @@ class ReplaceFile {
   // The step that failed.
   enum class Step { kNone, kCreate, kWrite, kOwner, kMode, kSync, kClose, kRename };
 
-  explicit ReplaceFile(std::string path);
+  explicit ReplaceFile(std::string path, PathKind kind = PathKind::kPlatform);
   ~ReplaceFile();
   ReplaceFile(const ReplaceFile&) = delete;
   ReplaceFile& operator=(const ReplaceFile&) = delete;
@@ -189,6 +194,7 @@ class ReplaceFile {
 
   std::string path_;
   std::string temp_;
+  bool host_;
   UniqueFd fd_;
   UniqueFile stream_;
   bool made_ = false;  // temp_ names a file of ours

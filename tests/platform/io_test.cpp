@@ -298,6 +298,17 @@ TEST_F(ReplaceFileTest, TakesThePlaceWholeWithWhatIsAsked) {
   }
 }
 
+TEST_F(ReplaceFileTest, AHostPathIsTakenAsItIs) {
+  {
+    vxm::io::ReplaceFile file(root.Host(kPath), vxm::io::PathKind::kHost);
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(vxm::io::WriteAll(file.fd(), "new\n", 4));
+    ASSERT_TRUE(file.Commit(vxm::io::ReplaceOptions().Mode(0644)));
+  }
+  EXPECT_EQ(root.Read(kPath), "new\n");
+  EXPECT_TRUE(Strays().empty());
+}
+
 TEST_F(ReplaceFileTest, ALinkAtThePathIsReplacedNotFollowed) {
   struct Case {
     const char* what;
