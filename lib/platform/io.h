@@ -179,7 +179,6 @@ class ReplaceFile {
   // The descriptor as a write stream, made on the first call and owned
   // here; nullptr, errno set, when it cannot be.
   FILE* stream();
-  const std::string& path() const { return path_; }
   const std::string& tempPath() const { return temp_; }
 
   // Flushes the stream; owner, mode and sync as asked; closes; renames over
