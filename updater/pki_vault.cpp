@@ -120,12 +120,6 @@ int Load(unsigned char* content, size_t length, bool legacy) {
   return 0;
 }
 
-// The folder's entry made durable after a rename.
-void SyncFolder(const std::string& dir) {
-  vxm::UniqueFd fd(vxm::sys::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd) ::fsync(fd.get());
-}
-
 }  // namespace
 
 int VORNPKIVaultKeyGet(unsigned char* key) {
@@ -180,44 +174,17 @@ int VORNPKIVaultFlush(const unsigned char* content, size_t length) {
     Syslog(LOG_CRIT, "unable to flush the Vault (encrypt)");
     return 0;
   }
-  const std::string path = kVornPKIVaultPath;
-  const std::string dir = path.substr(0, path.rfind('/') + 1);
-  std::string tmpl = path + ".XXXXXX";
-  vxm::UniqueFd fd(vxm::sys::mkostemp(tmpl.data(), O_CLOEXEC));
-  if (!fd) {
-    Syslog(LOG_CRIT, "unable to flush the Vault (open), %s", std::strerror(errno));
-    return 0;
-  }
-  struct Unlink {
-    const std::string& p;
-    bool keep = false;
-    ~Unlink() {
-      if (!keep) vxm::sys::unlink(p.c_str());
-    }
-  } cleanup{tmpl};
-  if (::fchmod(fd.get(), 0400) != 0) {
-    Syslog(LOG_CRIT, "unable to flush the Vault (open), %s", std::strerror(errno));
-    return 0;
-  }
-  if (!vxm::io::WriteAll(fd.get(), sealed, sizeof sealed)) {
-    Syslog(LOG_CRIT, "unable to flush the Vault (write), %s", std::strerror(errno));
-    return 0;
-  }
-  if (::fsync(fd.get()) != 0) {
-    Syslog(LOG_CRIT, "unable to flush the Vault (fsync), %s", std::strerror(errno));
-    return 0;
-  }
-  if (fd.Close() != 0) {
-    Syslog(LOG_CRIT, "unable to flush the Vault (close), %s", std::strerror(errno));
-    return 0;
-  }
-  if (vxm::sys::rename(tmpl.c_str(), path.c_str()) != 0) {
-    Syslog(LOG_CRIT, "unable to flush the Vault (close), %s", std::strerror(errno));
-    return 0;
-  }
-  cleanup.keep = true;
-  SyncFolder(dir);
-  return 1;
+  using Step = vxm::io::ReplaceFile::Step;
+  Step failed = Step::kNone;
+  if (vxm::io::ReplaceWhole(kVornPKIVaultPath, sealed, sizeof sealed,
+                            vxm::io::ReplaceOptions().Mode(0400), &failed))
+    return 1;
+  const char* step = failed == Step::kCreate || failed == Step::kMode ? "open"
+                     : failed == Step::kWrite                         ? "write"
+                     : failed == Step::kSync                          ? "fsync"
+                                                                      : "close";
+  Syslog(LOG_CRIT, "unable to flush the Vault (%s), %s", step, std::strerror(errno));
+  return 0;
 }
 
 int VORNPKIVaultSetPerm(void) {

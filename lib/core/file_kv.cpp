@@ -89,11 +89,6 @@ mode_t DefaultCreateMode() {
   return 0666 & ~mask;
 }
 
-Rewrite::~Rewrite() {
-  out_.reset();
-  if (!tmp_.empty() && !committed_) vxm::sys::unlink(tmp_.c_str());
-}
-
 int Rewrite::OpenOld() {
   old_.reset(vxm::sys::fopen(path_.c_str(), "r"));
   if (!old_) {
@@ -127,24 +122,17 @@ void Rewrite::NewFileOwner(uid_t uid, gid_t gid) {
 }
 
 bool Rewrite::Create() {
-  std::string tmpl = path_ + ".XXXXXX";
-  vxm::UniqueFd fd(vxm::sys::mkostemp(tmpl.data(), O_CLOEXEC));
-  if (!fd) {
-    VLIBCErrSet(VLIBC_ERR_OPEN, kSrc);
-    return false;
-  }
-  tmp_ = tmpl;
-  out_.reset(::fdopen(fd.get(), "w"));
+  file_.emplace(path_);
+  out_ = *file_ ? file_->stream() : nullptr;
   if (!out_) {
     VLIBCErrSet(VLIBC_ERR_OPEN, kSrc);
     return false;
   }
-  fd.release();
   return true;
 }
 
 bool Rewrite::Write(std::string_view text) {
-  if (std::fwrite(text.data(), 1, text.size(), out_.get()) != text.size()) {
+  if (std::fwrite(text.data(), 1, text.size(), out_) != text.size()) {
     VLIBCErrSet(VLIBC_ERR_WRITE, kSrc);
     return false;
   }
@@ -153,22 +141,18 @@ bool Rewrite::Write(std::string_view text) {
 }
 
 bool Rewrite::Commit() {
-  int fd = ::fileno(out_.get());
-  // Owner before mode: a change of owner may clear set-id bits.
-  bool ok = std::fflush(out_.get()) == 0 && (!chown_ || ::fchown(fd, uid_, gid_) == 0) &&
-            ::fchmod(fd, mode_) == 0 && ::fsync(fd) == 0;
-  int closed = std::fclose(out_.release());
-  if (!ok || closed != 0) {
-    VLIBCErrSet(VLIBC_ERR_WRITE, kSrc);
-    return false;
-  }
-  if (vxm::sys::rename(tmp_.c_str(), path_.c_str()) != 0) {
+  vxm::io::ReplaceOptions options;
+  options.Mode(mode_);
+  if (chown_) options.Owner(uid_, gid_);
+  out_ = nullptr;
+  if (file_->Commit(options)) return true;
+  if (file_->failed() == vxm::io::ReplaceFile::Step::kRename) {
     renameErrno_ = errno;
     VLIBCErrSet(VLIBC_ERR_RENAME, kSrc);
-    return false;
+  } else {
+    VLIBCErrSet(VLIBC_ERR_WRITE, kSrc);
   }
-  committed_ = true;
-  return true;
+  return false;
 }
 
 }  // namespace vlibc::kv

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -98,12 +99,12 @@ std::string FormatLine(const char* format, std::string_view key, std::string_vie
 inline const char* FormatOrDefault(const char* format) { return format ? format : "%s=%s\n"; }
 
 // Replaces a file through "<path>.XXXXXX": the new content is written,
-// given owner and mode, synced and renamed over the path. Until Commit
-// succeeds the temporary file is removed when the object goes.
+// given owner and mode, synced and renamed over the path, and the folder
+// synced. Until Commit succeeds the temporary file is removed when the
+// object goes.
 class Rewrite {
  public:
   explicit Rewrite(const char* path) : path_(path) {}
-  ~Rewrite();
   Rewrite(const Rewrite&) = delete;
   Rewrite& operator=(const Rewrite&) = delete;
 
@@ -121,11 +122,11 @@ class Rewrite {
   bool Create();
   // false with 0x0B00.
   bool Write(std::string_view text);
-  FILE* out() const { return out_.get(); }
+  FILE* out() const { return out_; }
   // Nothing written yet, or the last byte written ends a line.
   bool atLineStart() const { return lastByte_ == '\n'; }
 
-  // Flush, owner and mode, fsync, close, rename. false with 0x0B00, or
+  // Flush, owner and mode, fsync, close, rename, folder sync. false with 0x0B00, or
   // with 0x2800 when the rename fails (renameErrno() tells why).
   bool Commit();
   int renameErrno() const { return renameErrno_; }
@@ -133,9 +134,8 @@ class Rewrite {
  private:
   std::string path_;
   vxm::UniqueFile old_;
-  std::string tmp_;
-  vxm::UniqueFile out_;
-  bool committed_ = false;
+  std::optional<vxm::io::ReplaceFile> file_;
+  FILE* out_ = nullptr;  // file_'s stream
   bool chown_ = false;
   uid_t uid_ = 0;
   gid_t gid_ = 0;

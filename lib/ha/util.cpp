@@ -168,36 +168,19 @@ int HAFilePopLine(const char* path, char* buf, size_t size) {
   }
   vxm::UniqueFile in(vxm::sys::fopen(path, "re"));
   if (!in) return -1;
-  char tmpl[4096];
-  if (HASnprintf(tmpl, sizeof tmpl, "%s.XXXXXX", path) < 0) {
-    VLIBCErrSet(VLIBC_ERR_OPEN, kSrc);
-    return -1;
-  }
-  vxm::UniqueFd fd(vxm::sys::mkostemp(tmpl, O_CLOEXEC));
-  if (!fd) {
-    VLIBCErrSet(VLIBC_ERR_OPEN, kSrc);
-    return -1;
-  }
   // Until the rename the file and the caller's buffer stay as they were.
-  struct TempGuard {
-    const char* path;
-    bool keep = false;
-    ~TempGuard() {
-      if (!keep) vxm::sys::unlink(path);
-    }
-  } temp{tmpl};
-  vxm::UniqueFile out(::fdopen(fd.get(), "w"));
+  vxm::io::ReplaceFile file(path);
+  FILE* out = file ? file.stream() : nullptr;
   if (!out) {
     VLIBCErrSet(VLIBC_ERR_OPEN, kSrc);
     return -1;
   }
-  fd.release();
   std::string first;
   bool haveFirst = ReadStreamLine(in.get(), &first);
   char chunk[8192];
   size_t n;
   while ((n = std::fread(chunk, 1, sizeof chunk, in.get())) > 0) {
-    if (std::fwrite(chunk, 1, n, out.get()) != n) {
+    if (std::fwrite(chunk, 1, n, out) != n) {
       VLIBCErrSet(VLIBC_ERR_WRITE, kSrc);
       return -1;
     }
@@ -206,15 +189,14 @@ int HAFilePopLine(const char* path, char* buf, size_t size) {
     VLIBCErrSet(VLIBC_ERR_READ, kSrc);
     return -1;
   }
-  if (std::fclose(out.release()) != 0) {
-    VLIBCErrSet(VLIBC_ERR_WRITE, kSrc);
+  // Deliberately short of the full form: the rewritten file keeps the
+  // temporary file's owner-only mode and is not synced.
+  if (!file.Commit(vxm::io::ReplaceOptions().Unsynced())) {
+    VLIBCErrSet(
+        file.failed() == vxm::io::ReplaceFile::Step::kRename ? VLIBC_ERR_RENAME : VLIBC_ERR_WRITE,
+        kSrc);
     return -1;
   }
-  if (vxm::sys::rename(tmpl, path) != 0) {
-    VLIBCErrSet(VLIBC_ERR_RENAME, kSrc);
-    return -1;
-  }
-  temp.keep = true;
   if (haveFirst) {
     size_t len = std::min(first.size(), size - 1);
     std::memcpy(buf, first.data(), len);

@@ -154,17 +154,15 @@ class Description {
   int Save() {
     if (!dirty_) return 0;
     const std::string text = kv_.Text();
-    std::string tmp = host_ + ".XXXXXX";
-    UniqueFd fd(::mkostemp(tmp.data(), O_CLOEXEC));
-    if (!fd) return errno = EIO, -1;
+    io::ReplaceFile file(host_, io::PathKind::kHost);
     // A plain write: the description is no device, and a short one fails
-    // the save with the old description still in place.
-    bool ok = ::fchmod(fd.get(), 0644) == 0 &&
-              ::write(fd.get(), text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
-              ::fstat(fd.get(), &st_) == 0 && fd.Close() == 0 &&
-              ::rename(tmp.c_str(), host_.c_str()) == 0;
+    // the save with the old description still in place. No sync: a test
+    // root's state has to outlive a killed process, which the rename alone
+    // gives, and the description is saved often.
+    bool ok =
+        file && ::write(file.fd(), text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+        ::fstat(file.fd(), &st_) == 0 && file.Commit(io::ReplaceOptions().Mode(0644).Unsynced());
     if (!ok) {
-      ::unlink(tmp.c_str());
       loaded_ = false;  // read again next time: the file is what it was
       return errno = EIO, -1;
     }

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <string>
 
 #include "platform/sys.h"
 
@@ -72,6 +73,102 @@ int CreateAnew(const char* path, mode_t mode) {
       errno != ENOENT)
     return -1;
   return sys::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
+ReplaceFile::ReplaceFile(std::string path, PathKind kind)
+    : path_(std::move(path)), temp_(path_ + ".XXXXXX"), host_(kind == PathKind::kHost) {
+  fd_.reset(host_ ? ::mkostemp(temp_.data(), O_CLOEXEC) : sys::mkostemp(temp_.data(), O_CLOEXEC));
+  made_ = static_cast<bool>(fd_);
+  if (!made_) failed_ = Step::kCreate;
+}
+
+ReplaceFile::~ReplaceFile() {
+  if (made_) Discard();
+}
+
+FILE* ReplaceFile::stream() {
+  if (!stream_ && fd_) {
+    stream_.reset(::fdopen(fd_.get(), "w"));
+    if (stream_) fd_.release();
+  } else if (!stream_) {
+    errno = EBADF;
+  }
+  return stream_.get();
+}
+
+void ReplaceFile::Discard() {
+  const int saved = errno;
+  stream_.reset();
+  fd_.reset();
+  if (made_) host_ ? ::unlink(temp_.c_str()) : sys::unlink(temp_.c_str());
+  made_ = false;
+  errno = saved;
+}
+
+bool ReplaceFile::Commit(const ReplaceOptions& options) {
+  if (!*this) {
+    errno = EBADF;
+    return false;
+  }
+  const int fd = this->fd();
+  Step step = Step::kNone;
+  FILE* out = stream_.get();
+  if (out && std::fflush(out) != 0) {
+    step = Step::kWrite;
+  } else if (out && std::ferror(out)) {
+    // An earlier write through the stream failed, though the flush did not.
+    errno = EIO;
+    step = Step::kWrite;
+  } else if (options.owner && ::fchown(fd, options.owner->first, options.owner->second) != 0) {
+    step = Step::kOwner;
+  } else if (options.mode && ::fchmod(fd, *options.mode) != 0) {
+    step = Step::kMode;
+  } else if (options.sync && ::fsync(fd) != 0) {
+    step = Step::kSync;
+  }
+  int saved = errno;
+  const int closed = out ? std::fclose(stream_.release()) : fd_.Close();
+  if (step == Step::kNone && closed != 0) {
+    step = Step::kClose;
+    saved = errno;
+  }
+  if (step == Step::kNone && (host_ ? ::rename(temp_.c_str(), path_.c_str())
+                                    : sys::rename(temp_.c_str(), path_.c_str())) != 0) {
+    step = Step::kRename;
+    saved = errno;
+  }
+  if (step != Step::kNone) {
+    failed_ = step;
+    Discard();
+    errno = saved;
+    return false;
+  }
+  made_ = false;
+  if (options.syncFolder) {
+    const size_t slash = path_.rfind('/');
+    const std::string dir = slash == std::string::npos ? "."
+                            : slash == 0               ? "/"
+                                                       : path_.substr(0, slash);
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    UniqueFd folder(host_ ? ::open(dir.c_str(), flags) : sys::open(dir.c_str(), flags));
+    if (folder) ::fsync(folder.get());
+  }
+  return true;
+}
+
+bool ReplaceWhole(const char* path, const void* data, size_t n, const ReplaceOptions& options,
+                  ReplaceFile::Step* failed) {
+  using Step = ReplaceFile::Step;
+  Step step = Step::kCreate;
+  if (!path) {
+    errno = EFAULT;
+  } else if (ReplaceFile file(path); file) {
+    step = !WriteAll(file.fd(), data, n) ? Step::kWrite
+           : file.Commit(options)        ? Step::kNone
+                                         : file.failed();
+  }
+  if (failed) *failed = step;
+  return step == Step::kNone;
 }
 
 ScopedChdir::ScopedChdir() : back_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}

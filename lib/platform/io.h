@@ -1,6 +1,7 @@
 // The I/O kit: owners for descriptors, streams and directory handles;
 // whole transfers that survive EINTR and short counts; a child wait that
-// survives EINTR; a change of directory that comes back.
+// survives EINTR; a change of directory that comes back; the replacement
+// of a file that a crash leaves old or new.
 #pragma once
 
 #include <dirent.h>
@@ -11,6 +12,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 
 namespace vxm {
@@ -119,6 +122,88 @@ class ScopedChdir {
   UniqueFd back_;
   bool entered_ = false;
 };
+
+// What a replacement does besides the rename. The defaults are the full
+// form; a caller drops a step only for a reason of its file's own.
+struct ReplaceOptions {
+  // Permission bits of the new file; none keeps the temporary file's 0600.
+  std::optional<mode_t> mode;
+  // Owner of the new file, set before the mode: a change of owner may clear
+  // set-id bits.
+  std::optional<std::pair<uid_t, gid_t>> owner;
+  // The content on the disk before the rename, so that a crash leaves the
+  // old file or the whole new one, never an empty one.
+  bool sync = true;
+  // The folder synced after the rename, so that the new name survives too.
+  bool syncFolder = true;
+
+  ReplaceOptions& Mode(mode_t bits) {
+    mode = bits;
+    return *this;
+  }
+  ReplaceOptions& Owner(uid_t uid, gid_t gid) {
+    owner = std::pair{uid, gid};
+    return *this;
+  }
+  // Neither the content nor the folder synced.
+  ReplaceOptions& Unsynced() {
+    sync = syncFolder = false;
+    return *this;
+  }
+};
+
+// How the kit takes a path: a platform path, or a host path that is one
+// already (the emulation's own files, written even as the process ends,
+// when the machine root may be gone).
+enum class PathKind { kPlatform, kHost };
+
+// Replaces the file at `path`: the new content goes into
+// "<path>.XXXXXX" beside it (0600, close-on-exec) and Commit renames that
+// over the path, so a link standing there is replaced, never followed.
+// Until Commit succeeds the old file stays as it was; the temporary file is
+// removed on every failure and when the object goes.
+class ReplaceFile {
+ public:
+  // The step that failed.
+  enum class Step { kNone, kCreate, kWrite, kOwner, kMode, kSync, kClose, kRename };
+
+  explicit ReplaceFile(std::string path, PathKind kind = PathKind::kPlatform);
+  ~ReplaceFile();
+  ReplaceFile(const ReplaceFile&) = delete;
+  ReplaceFile& operator=(const ReplaceFile&) = delete;
+
+  // The temporary file is open for writing (when it could not be made,
+  // failed() is kCreate and errno tells why).
+  explicit operator bool() const { return stream_ || fd_; }
+  int fd() const { return stream_ ? ::fileno(stream_.get()) : fd_.get(); }
+  // The descriptor as a write stream, made on the first call and owned
+  // here; nullptr, errno set, when it cannot be.
+  FILE* stream();
+  const std::string& tempPath() const { return temp_; }
+
+  // Flushes the stream; owner, mode and sync as asked; closes; renames over
+  // the path; syncs the folder as asked. That last sync is best effort: the
+  // new file stands already. false with errno of the failing call, failed()
+  // naming it, and the temporary file gone.
+  bool Commit(const ReplaceOptions& options);
+  Step failed() const { return failed_; }
+
+ private:
+  void Discard();
+
+  std::string path_;
+  std::string temp_;
+  bool host_;
+  UniqueFd fd_;
+  UniqueFile stream_;
+  bool made_ = false;  // temp_ names a file of ours
+  Step failed_ = Step::kNone;
+};
+
+// The whole of `data` as the new content of `path`; `failed`, when given,
+// names the step that failed (kNone on success).
+bool ReplaceWhole(const char* path, const void* data, size_t n, const ReplaceOptions& options,
+                  ReplaceFile::Step* failed = nullptr);
 
 }  // namespace io
 }  // namespace vxm

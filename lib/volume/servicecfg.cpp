@@ -167,21 +167,6 @@ bool PathOf(int kind, const char* service, std::string* out) {
   return true;
 }
 
-// Removes the temporary file unless it became the target.
-class TempFile {
- public:
-  explicit TempFile(std::string path) : path_(std::move(path)) {}
-  ~TempFile() {
-    if (!path_.empty()) vxm::sys::unlink(path_.c_str());
-  }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-  void Keep() { path_.clear(); }
-
- private:
-  std::string path_;
-};
-
 void Quarantine(const std::string& name, const std::string& path) {
   if (vxm::sys::mkdir(kErrorDir, 0755) != 0) {
     int e = errno;
@@ -347,38 +332,26 @@ int VORNServiceCfgRootObjectSet(const char* path, json_object* obj) {
                      __LINE__, dir.c_str(), VLIBC_ERR_ARGS);
     return -1;
   }
-  std::vector<char> tmpl(target.begin(), target.end());
-  for (char c : std::string(".XXXXXX")) tmpl.push_back(c);
-  tmpl.push_back('\0');
-  vxm::UniqueFd fd(vxm::sys::mkostemp(tmpl.data(), O_CLOEXEC));
-  if (!fd) {
-    VLIBCErrSet(VLIBC_ERR_OPEN, kSrcSet);
-    return -1;
-  }
-  TempFile temp(tmpl.data());
   const char* text = json_object_to_json_string_ext(obj, JSON_C_TO_STRING_PRETTY);
-  // Synced before the rename, so that a crash leaves the old file or the
-  // whole new one.
-  if (!text || !vxm::io::WriteAll(fd.get(), text, std::strlen(text)) || ::fsync(fd.get()) != 0) {
+  if (!text) {
     VLIBCErrSet(VLIBC_ERR_WRITE, kSrcSet);
     return -1;
   }
   // The mode is set before the file takes the target's place: readers
   // never see it private, and a failure leaves the old file.
-  if (::fchmod(fd.get(), 0644) != 0) {
+  using Step = vxm::io::ReplaceFile::Step;
+  Step failed = Step::kNone;
+  if (vxm::io::ReplaceWhole(path, text, std::strlen(text), vxm::io::ReplaceOptions().Mode(0644),
+                            &failed))
+    return 0;
+  if (failed == Step::kMode)
     vxm::log::Syslog(LOG_ERR, "%s:%d Fail to chmod [%s]. errno=%m", kSrcSet, __LINE__, path);
-    return -1;
-  }
-  if (fd.Close() != 0) {
-    VLIBCErrSet(VLIBC_ERR_WRITE, kSrcSet);
-    return -1;
-  }
-  if (vxm::sys::rename(tmpl.data(), path) != 0) {
-    VLIBCErrSet(VLIBC_ERR_RENAME, kSrcSet);
-    return -1;
-  }
-  temp.Keep();
-  return 0;
+  else
+    VLIBCErrSet(failed == Step::kCreate   ? VLIBC_ERR_OPEN
+                : failed == Step::kRename ? VLIBC_ERR_RENAME
+                                          : VLIBC_ERR_WRITE,
+                kSrcSet);
+  return -1;
 }
 
 int VORNServiceCfgRootObjectWrite(const char* service, json_object* obj, int kind) {

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -139,6 +140,16 @@ TEST(HaFilePopLine, FirstLineLeavesTheFile) {
   ASSERT_EQ(HAFilePopLine("/q", small, sizeof small), 0);
   EXPECT_STREQ(small, "tw");
   EXPECT_EQ(root.Read("/q"), "three\n");
+}
+
+TEST(HaFilePopLine, TheRewrittenFileIsOwnerOnly) {
+  HaRoot root;
+  root.Write("/q", "one\ntwo\n", 0644);
+  char buf[16];
+  ASSERT_EQ(HAFilePopLine("/q", buf, sizeof buf), 0);
+  struct stat st {};
+  ASSERT_EQ(::stat(root.Host("/q").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 TEST(HaFilePopLine, FailureLeavesFileAndBuffer) {

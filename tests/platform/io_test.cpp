@@ -1,21 +1,25 @@
 // The I/O kit: whole transfers and child waits that survive signals and
-// short counts, and the way back from a folder.
+// short counts, the way back from a folder, and the replacement of a file.
 #include "platform/io.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/sys.h"
 #include "support/child.h"
@@ -231,6 +235,184 @@ TEST_F(ScopedChdirTest, SaysSoWhenTheFolderLeftIsGone) {
   errno = 0;
   EXPECT_FALSE(in.Return());
   EXPECT_EQ(errno, ENOENT);
+}
+
+// A folder holding the file to replace, and what else stands in it.
+class ReplaceFileTest : public ::testing::Test {
+ protected:
+  static constexpr const char* kPath = "/etc/x.conf";
+  void SetUp() override { root.Write(kPath, "old\n", 0644); }
+  // Names in /etc other than the file and those a case put there itself.
+  std::vector<std::string> Strays(const std::vector<std::string>& known = {}) const {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(root.Host("/etc"))) {
+      const std::string name = e.path().filename();
+      if (name != "x.conf" && std::find(known.begin(), known.end(), name) == known.end())
+        out.push_back(name);
+    }
+    return out;
+  }
+  struct stat Lstat(const char* path) const {
+    struct stat st {};
+    EXPECT_EQ(::lstat(root.Host(path).c_str(), &st), 0) << path;
+    return st;
+  }
+  TestRoot root;
+};
+
+TEST_F(ReplaceFileTest, TakesThePlaceWholeWithWhatIsAsked) {
+  using Options = vxm::io::ReplaceOptions;
+  struct Case {
+    const char* what;
+    Options options;
+    bool throughStream;
+    mode_t mode;
+    uid_t uid;
+  } cases[] = {
+      {"the full form, by descriptor", Options().Mode(0640), false, 0640, 0},
+      {"no mode keeps the temporary file's own", Options().Unsynced(), true, 0600, 0},
+      // Set-id bits survive only when the owner is changed first.
+      {"owner and a set-id mode", Options().Mode(04750).Owner(2, 3), true, 04750, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.options.owner && ::geteuid() != 0) continue;  // only root gives files away
+    root.Write(kPath, "old\n", 0644);
+    {
+      vxm::io::ReplaceFile file(kPath);
+      ASSERT_TRUE(file);
+      EXPECT_EQ(file.tempPath().rfind(std::string(kPath) + ".", 0), 0u) << file.tempPath();
+      if (c.throughStream)
+        ASSERT_GE(std::fputs("new\n", file.stream()), 0);
+      else
+        ASSERT_TRUE(vxm::io::WriteAll(file.fd(), "new\n", 4));
+      EXPECT_EQ(root.Read(kPath), "old\n");  // nothing seen before the commit
+      ASSERT_TRUE(file.Commit(c.options));
+      EXPECT_EQ(file.failed(), vxm::io::ReplaceFile::Step::kNone);
+    }
+    EXPECT_EQ(root.Read(kPath), "new\n");
+    const struct stat st = Lstat(kPath);
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+    EXPECT_EQ(st.st_uid, c.uid);
+    EXPECT_TRUE(Strays().empty());
+  }
+}
+
+TEST_F(ReplaceFileTest, AHostPathIsTakenAsItIs) {
+  {
+    vxm::io::ReplaceFile file(root.Host(kPath), vxm::io::PathKind::kHost);
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(vxm::io::WriteAll(file.fd(), "new\n", 4));
+    ASSERT_TRUE(file.Commit(vxm::io::ReplaceOptions().Mode(0644)));
+  }
+  EXPECT_EQ(root.Read(kPath), "new\n");
+  EXPECT_TRUE(Strays().empty());
+}
+
+TEST_F(ReplaceFileTest, ALinkAtThePathIsReplacedNotFollowed) {
+  struct Case {
+    const char* what;
+    int (*make)(const char* target, const char* link);
+  } cases[] = {
+      {"symbolic link", ::symlink},
+      {"hard link", ::link},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    root.Remove(kPath);
+    root.Write("/etc/target", "target\n");
+    ASSERT_EQ(c.make(root.Host("/etc/target").c_str(), root.Host(kPath).c_str()), 0);
+    ASSERT_TRUE(vxm::io::ReplaceWhole(kPath, "new\n", 4, vxm::io::ReplaceOptions().Mode(0644)));
+    EXPECT_EQ(root.Read("/etc/target"), "target\n");
+    EXPECT_EQ(root.Read(kPath), "new\n");
+    const struct stat st = Lstat(kPath);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_nlink, 1u);
+    EXPECT_TRUE(Strays({"target"}).empty());
+  }
+}
+
+// Files may grow to 16 bytes at the most while it stands; a write past that
+// fails with EFBIG instead of killing the process.
+class SmallFileLimit {
+ public:
+  SmallFileLimit() {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    oldHandler_ = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old_;
+    small.rlim_cur = 16;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+  }
+  ~SmallFileLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    ::signal(SIGXFSZ, oldHandler_);
+  }
+
+ private:
+  struct rlimit old_ {};
+  sighandler_t oldHandler_ = SIG_DFL;
+};
+
+TEST_F(ReplaceFileTest, OnEveryFailureTheOldStaysAndTheTemporaryGoes) {
+  using Step = vxm::io::ReplaceFile::Step;
+  const std::string big(64, 'n');
+  const auto options = vxm::io::ReplaceOptions().Mode(0644);
+  struct Case {
+    const char* what;
+    const char* path;
+    std::function<bool(const char* path, Step* failed)> replace;
+    Step step;
+    int error;
+  } cases[] = {
+      {"whole content that does not fit", kPath,
+       [&](const char* path, Step* failed) {
+         SmallFileLimit limit;
+         return vxm::io::ReplaceWhole(path, big.data(), big.size(), options, failed);
+       },
+       Step::kWrite, EFBIG},
+      {"a stream whose writes failed", kPath,
+       [&](const char* path, Step* failed) {
+         vxm::io::ReplaceFile file(path);
+         SmallFileLimit limit;
+         std::fwrite(big.data(), 1, big.size(), file.stream());
+         const bool ok = file.Commit(options);
+         *failed = file.failed();
+         return ok;
+       },
+       Step::kWrite, EFBIG},
+      {"a folder stands at the path", "/etc/dir",
+       [&](const char* path, Step* failed) {
+         root.Write("/etc/dir/inside", "kept\n");
+         return vxm::io::ReplaceWhole(path, "new\n", 4, options, failed);
+       },
+       Step::kRename, EISDIR},
+      {"given up before the commit", kPath,
+       [&](const char* path, Step* failed) {
+         vxm::io::ReplaceFile file(path);
+         EXPECT_TRUE(vxm::io::WriteAll(file.fd(), "new\n", 4));
+         *failed = file.failed();
+         return false;
+       },
+       Step::kNone, 0},
+      {"no folder to make it in", "/missing/x.conf",
+       [&](const char* path, Step* failed) {
+         return vxm::io::ReplaceWhole(path, "new\n", 4, options, failed);
+       },
+       Step::kCreate, ENOENT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Step failed = Step::kNone;
+    errno = 0;
+    EXPECT_FALSE(c.replace(c.path, &failed));
+    EXPECT_EQ(failed, c.step);
+    if (c.error) {
+      EXPECT_EQ(errno, c.error);
+    }
+    EXPECT_EQ(root.Read(kPath), "old\n");
+    EXPECT_TRUE(Strays({"dir"}).empty());
+  }
+  EXPECT_EQ(root.Read("/etc/dir/inside"), "kept\n");
 }
 
 TEST(HelperChild, IsReleasedAndReapedWhateverItDoes) {

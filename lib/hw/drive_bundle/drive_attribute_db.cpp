@@ -37,20 +37,16 @@ bool IsOwnRegularFile(const char* path) {
 bool WriteCopy() {
   vxm::UniqueFd in(vxm::sys::open(kShipped, O_RDONLY | O_CLOEXEC));
   if (!in) return false;
-  std::string tmpl = std::string(kCopy) + ".XXXXXX";
-  vxm::UniqueFd out(vxm::sys::mkostemp(tmpl.data(), O_CLOEXEC));
-  if (!out) return false;
-  bool ok = ::fchmod(out.get(), 0644) == 0;
+  vxm::io::ReplaceFile out(kCopy);
+  bool ok = static_cast<bool>(out);
   char buf[16384];
   while (ok) {
     const ssize_t n = vxm::io::ReadFull(in.get(), buf, sizeof buf);
-    ok = n >= 0 && vxm::io::WriteAll(out.get(), buf, static_cast<size_t>(n));
+    ok = n >= 0 && vxm::io::WriteAll(out.fd(), buf, static_cast<size_t>(n));
     if (n < static_cast<ssize_t>(sizeof buf)) break;
   }
-  ok = out.Close() == 0 && ok;
-  if (ok && vxm::sys::rename(tmpl.c_str(), kCopy) == 0) return true;
-  (void)vxm::sys::unlink(tmpl.c_str());
-  return false;
+  // Synced: after a crash a cut copy would be read in place of the shipped one.
+  return ok && out.Commit(vxm::io::ReplaceOptions().Mode(0644));
 }
 
 vxm::hw::JsonPtr LoadDb() {

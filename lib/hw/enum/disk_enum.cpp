@@ -283,29 +283,18 @@ int VORNDiskInfoEnumSave(const VORNDiskHibernationFilter* pFilter) {
   if (failed) return -1;
   // Written under a name of its own, renamed over the snapshot only when
   // whole: a reader sees the old snapshot or the new one.
-  char tmp[] = SZF_ENUM_DETAIL_LIST ".XXXXXX";
-  vxm::UniqueFd fd(vxm::sys::mkostemp(tmp, O_CLOEXEC));
-  if (!fd) {
-    HW_LOG(LOG_ERR, kSrc, "fail to save enumlist, device is busy....\n");
-    return -1;
-  }
-  bool ok = ::fchmod(fd.get(), 0644) == 0;
+  vxm::io::ReplaceFile file(SZF_ENUM_DETAIL_LIST);
+  bool ok = static_cast<bool>(file);
   for (const VORNDiskInfoList* n = list.get(); ok && n; n = n->next) {
     uint8_t r[kRecordSize];
     Encode(*n->pInfo, r);
-    ok = vxm::io::WriteAll(fd.get(), r, sizeof r);
+    ok = vxm::io::WriteAll(file.fd(), r, sizeof r);
   }
-  ok = ok && ::fsync(fd.get()) == 0;
-  ok = fd.Close() == 0 && ok;
-  if (!ok) {
+  if (ok && file.Commit(vxm::io::ReplaceOptions().Mode(0644))) return 0;
+  if (file.failed() == vxm::io::ReplaceFile::Step::kRename)
+    HW_LOG(LOG_WARNING, kSrc, "Failed to rename %s into %s.", file.tempPath().c_str(),
+           SZF_ENUM_DETAIL_LIST);
+  else
     HW_LOG(LOG_ERR, kSrc, "fail to save enumlist, device is busy....\n");
-    vxm::sys::unlink(tmp);
-    return -1;
-  }
-  if (vxm::sys::rename(tmp, SZF_ENUM_DETAIL_LIST) != 0) {
-    HW_LOG(LOG_WARNING, kSrc, "Failed to rename %s into %s.", tmp, SZF_ENUM_DETAIL_LIST);
-    vxm::sys::unlink(tmp);
-    return -1;
-  }
-  return 0;
+  return -1;
 }
