@@ -6,6 +6,7 @@
 # FUZZ_JOBS at once.
 JOBS ?= $(shell nproc)
 REL := build/rel
+REL_CONFIG := -DCMAKE_BUILD_TYPE=RelWithDebInfo
 SAN := build/asan
 BENCH := build/bench
 FUZZ := build/fuzz
@@ -21,7 +22,7 @@ deps:
 	@scripts/deps
 
 $(REL)/build.ninja:
-	cmake -S . -B $(REL) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(REL) -G Ninja $(REL_CONFIG)
 
 $(SAN)/build.ninja:
 	cmake -S . -B $(SAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVXM_SANITIZE=ON
@@ -37,12 +38,9 @@ test: build build-san
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(SAN) --output-on-failure -j $(JOBS)
 
-# The demo's build shows its log only when it fails.
+# The demo's build shows its progress, and its log only when it fails.
 demo: deps
-	@echo "building $(REL)..."
-	@log=build/demo-build.log; mkdir -p build; \
-	  { [ -f $(REL)/build.ninja ] || cmake -S . -B $(REL) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo; } \
-	    >$$log 2>&1 && cmake --build $(REL) -j $(JOBS) >>$$log 2>&1 || { cat $$log; exit 1; }
+	@JOBS=$(JOBS) scripts/build-progress build/demo-build.log $(REL) $(REL_CONFIG)
 	@scripts/demo $(REL)/updater/updater
 
 fuzz:

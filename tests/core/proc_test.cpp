@@ -327,16 +327,19 @@ TEST_F(ProcTest, OtherChildrenDoNotHoldAPipe) {
 }
 
 // Flag 0x100 and mode 'p' run the tool as the owner of its executable; when
-// the switch fails the tool is not run at all.
+// the switch fails the tool is not run at all. The owner must reach its
+// tool wherever the clone stands: the root is one that everyone enters.
 TEST_F(ProcTest, ToolRunsAsItsOwner) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root";
-  ::chmod(root.path().c_str(), 0755);  // the owner must reach its tool
-  Stub("/bin/whoami", "id -u");
-  Stub("/bin/isnobody", "[ \"$(id -u)\" = 65534 ] || exit 1");
-  Stub("/bin/orphan", "");
-  ASSERT_EQ(::chown(root.Host("/bin/whoami").c_str(), 65534, 65534), 0);
-  ASSERT_EQ(::chown(root.Host("/bin/isnobody").c_str(), 65534, 65534), 0);
-  ASSERT_EQ(::chown(root.Host("/bin/orphan").c_str(), 54321, 54321), 0);  // no such user
+  TestRoot open(TestRoot::Reach::kEveryone);
+  if (!open.ClosedBy().empty())
+    GTEST_SKIP() << "other users cannot enter " << open.ClosedBy() << ", on the way to the root";
+  open.StubTool("/bin/whoami", TestRoot::Stub{"", 0, "id -u"});
+  open.StubTool("/bin/isnobody", TestRoot::Stub{"", 0, "[ \"$(id -u)\" = 65534 ] || exit 1"});
+  open.StubTool("/bin/orphan");
+  ASSERT_EQ(::chown(open.Host("/bin/whoami").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chown(open.Host("/bin/isnobody").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chown(open.Host("/bin/orphan").c_str(), 54321, 54321), 0);  // no such user
 
   for (const char* mode : {"r", "rp"}) {
     SCOPED_TRACE(mode);
@@ -352,7 +355,7 @@ TEST_F(ProcTest, ToolRunsAsItsOwner) {
   ASSERT_NE(f, nullptr);
   int status = VLIBCPclose(f);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 127);
-  EXPECT_TRUE(root.StubCalls("/bin/orphan").empty());
+  EXPECT_TRUE(open.StubCalls("/bin/orphan").empty());
 }
 
 // Interrupts the calling thread with SIGUSR1 each time it blocks in read(),

@@ -78,8 +78,12 @@ TEST_F(Compatibility, TimelineGivesTheIntervalOfTheVersion) {
     ASSERT_NE(timeline.p, nullptr);
     int level = -7;
     EXPECT_EQ(VORNDiskCompatibilityTimelineGet(timeline.p, c.version, &level), c.rc);
-    if (c.rc == 0) EXPECT_EQ(level, c.level);
-    if (c.line) EXPECT_TRUE(Contains(root.SyslogLines(), c.line)) << c.line;
+    if (c.rc == 0) {
+      EXPECT_EQ(level, c.level);
+    }
+    if (c.line) {
+      EXPECT_TRUE(Contains(root.SyslogLines(), c.line)) << c.line;
+    }
   }
   int level = 0;
   EXPECT_EQ(VORNDiskCompatibilityTimelineGet(nullptr, "1.0", &level), -1);
@@ -148,7 +152,7 @@ TEST_F(Compatibility, DatabaseOfTheDisksPlace) {
   };
   const auto ids = [](const char* v, const char* d, const char* sv, const char* sd) {
     return SysfsBuilder::Pci{
-        .vendor = v, .device = d, .subsystemVendor = sv, .subsystemDevice = sd};
+        .vendor = v, .device = d, .subsystemVendor = sv, .subsystemDevice = sd, .config = {}};
   };
   sysfs.AddDisk(SataDisk("sda"));
   std::string r = sysfs.AddPci("", "0000:00:1c.0", ids("0x8086", "0x1902", "0x8086", "0x0"));
@@ -161,7 +165,9 @@ TEST_F(Compatibility, DatabaseOfTheDisksPlace) {
     Settings(std::string(kPorts) + c.settings);
     char path[4095] = "";
     EXPECT_EQ(VORNDiskCompatibilityDbPathGet(c.disk, path, sizeof path), c.rc);
-    if (c.want) EXPECT_STREQ(path, c.want);
+    if (c.want) {
+      EXPECT_STREQ(path, c.want);
+    }
   }
   EXPECT_TRUE(Contains(root.SyslogLines(), "Failed to get value of upnpmodelname"));
   char small[20];
@@ -191,7 +197,9 @@ TEST_F(Compatibility, InstalledBuild) {
       EXPECT_EQ(build, c.build);
       EXPECT_EQ(nano, c.nano);
     }
-    if (c.line) EXPECT_TRUE(Contains(root.SyslogLines(), c.line)) << c.line;
+    if (c.line) {
+      EXPECT_TRUE(Contains(root.SyslogLines(), c.line)) << c.line;
+    }
   }
   EXPECT_EQ(VORNDiskCompatibilityVersionGet(nullptr, nullptr), -1);
   EXPECT_EQ(VORNDiskCompatibilityGetCurrent("/dev/sda", 1), 0);
@@ -267,7 +275,9 @@ TEST_F(Compatibility, DiskLookedUp) {
       root.Remove(kDb);
     }
     EXPECT_EQ(VORNDiskCompatibilityGet("/dev/sda", c.build, c.nano, 0), c.want);
-    if (c.line) EXPECT_TRUE(Contains(root.SyslogLines(), c.line)) << c.line;
+    if (c.line) {
+      EXPECT_TRUE(Contains(root.SyslogLines(), c.line)) << c.line;
+    }
   }
   // The installed build.
   root.Write(kDb, kTimeline);

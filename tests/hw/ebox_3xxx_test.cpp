@@ -207,7 +207,9 @@ TEST_F(EBox3xxx, SettersWriteTheRebuiltImage) {
     ASSERT_NO_FATAL_FAILURE(OpenChip(root, chip, &h));
     EXPECT_EQ(c.op(&h), c.rc);
     EXPECT_EQ(ChipWrites(root, 0), c.writes);
-    if (c.log) EXPECT_TRUE(Contains(root.SyslogLines(), c.log));
+    if (c.log) {
+      EXPECT_TRUE(Contains(root.SyslogLines(), c.log));
+    }
     EXPECT_EQ(::semctl(h.Semid, 0, GETVAL), 1);
   }
 }

@@ -178,8 +178,12 @@ TEST_F(EBox9705, SettersReadChangeAndWriteTheirRegister) {
     ASSERT_NO_FATAL_FAILURE(OpenChip(root, chip, &h));
     EXPECT_EQ(c.op(&h), c.rc);
     EXPECT_EQ(ChipWrites(root, 4), c.writes);
-    if (c.reg) EXPECT_EQ(ChipRegister(root, 4, c.reg), c.reg == 20 && !c.rc ? reg20 : c.value);
-    if (c.code) EXPECT_EQ(VLIBCErrGet(), c.code);
+    if (c.reg) {
+      EXPECT_EQ(ChipRegister(root, 4, c.reg), c.reg == 20 && !c.rc ? reg20 : c.value);
+    }
+    if (c.code) {
+      EXPECT_EQ(VLIBCErrGet(), c.code);
+    }
     EXPECT_EQ(::semctl(h.Semid, 0, GETVAL), 1);
   }
 }

@@ -20,7 +20,8 @@ class LiveDisks : public DiskMachine {
   // A disk on its own host, reading `temperature` in attribute 194.
   PassThroughDisk& Add(const std::string& name, int temperature = 45,
                        const std::string& model = "WDC WD40EFRX-68N32N0") {
-    auto d = SataDisk(name, "", ++hosts_, hosts_ - 1);
+    const int port = ++hosts_;
+    auto d = SataDisk(name, "", port, port - 1);
     d.model = model;
     d.sectors = 7814037168ULL;
     sysfs.AddDisk(d);

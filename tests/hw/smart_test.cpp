@@ -343,7 +343,8 @@ TEST_F(Smart, SasSerialFromTheSerialPage) {
   Settings("usbportcfg=\"0x30000\"\ninternalportcfg=\"0xf\"\nvornbios=\"kvmx64\"\n");
   const std::string serial = "ZA1B2C3D ";
   Bytes page = {0x00, 0x80, 0x00, static_cast<uint8_t>(serial.size())};
-  page.insert(page.end(), serial.begin(), serial.end());
+  page.resize(4 + serial.size());
+  std::memcpy(&page[4], serial.data(), serial.size());
   disk.Answer("vpd_80", page);
   Bytes inquiry(36, ' ');
   std::memcpy(&inquiry[32], "XS05", 4);

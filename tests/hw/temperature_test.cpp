@@ -18,7 +18,7 @@ constexpr const char* kSgSatIdentify = "/usr/vorn/bin/sg_sat_identify";
 // offset, with the current temperature at byte 200.
 std::string SctDump(int temperature) {
   std::string out = "Received 512 bytes of data:\n";
-  char buf[8];
+  char buf[16];
   for (int line = 0; line < 32; ++line) {
     std::snprintf(buf, sizeof buf, " %02x    ", line * 16);
     out += buf;
@@ -99,8 +99,9 @@ TEST(TemperatureReadings, SctSmartAndTheirFallbacks) {
                                              "00"};
       EXPECT_EQ(calls[0], args);
     }
-    if (c.want == -1 && std::string(c.state) == "offline")
+    if (c.want == -1 && std::string(c.state) == "offline") {
       EXPECT_TRUE(disk.TakeRequests().empty());  // the disk was not asked
+    }
   }
   vxm::test::ForgetDiskAnswers();
 }

@@ -70,7 +70,9 @@ TEST(EmuGpio, ChipsAnswerInTheAttribute) {
     }
     const std::string state = root.Read(kState);
     EXPECT_NE(state.find("writes=" + writes + "\n"), std::string::npos) << state;
-    if (c.output) EXPECT_NE(state.find(std::string("output=") + c.output), std::string::npos);
+    if (c.output) {
+      EXPECT_NE(state.find(std::string("output=") + c.output), std::string::npos);
+    }
   }
 }
 

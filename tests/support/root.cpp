@@ -46,14 +46,30 @@ std::string Slurp(const std::string& hostPath) {
   return ss.str();
 }
 
+// The first folder on the way to `path` (itself included) that other
+// users cannot enter; "" when there is none.
+std::string ClosedToOthers(const fs::path& path) {
+  for (fs::path p = path;; p = p.parent_path()) {
+    struct stat st;
+    if (::stat(p.c_str(), &st) != 0 || !(st.st_mode & S_IXOTH)) return p.string();
+    if (p == p.root_path()) return "";
+  }
+}
+
 }  // namespace
 
-TestRoot::TestRoot() {
-  std::string tmpl = std::string(VXM_TEST_SCRATCH) + "/root.XXXXXX";
-  fs::create_directories(VXM_TEST_SCRATCH);
-  if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+TestRoot::TestRoot(Reach reach) {
+  // Not TMPDIR: the suite points it at the scratch folder.
+  const std::string base = reach == Reach::kEveryone ? "/tmp" : VXM_TEST_SCRATCH;
+  std::string tmpl = base + (reach == Reach::kEveryone ? "/vxm-test-root.XXXXXX" : "/root.XXXXXX");
+  fs::create_directories(base);
+  if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed in " + base);
   // As the resolver keeps it, so that host paths built here match its own.
   path_ = fs::canonical(tmpl).string();
+  if (reach == Reach::kEveryone) {
+    ::chmod(path_.c_str(), 0755);
+    closedBy_ = ClosedToOthers(path_);
+  }
   for (const char* d : {"/tmp", "/etc", "/etc.defaults", "/var/log", "/var/run", "/proc", "/bin",
                         "/sbin", "/usr/bin", "/usr/sbin", "/dev", "/.emu"})
     fs::create_directories(path_ + d);
@@ -87,8 +103,8 @@ std::string TestRoot::Host(std::string_view p) const {
 void TestRoot::Write(std::string_view p, std::string_view content, mode_t mode) const {
   std::string h = Host(p);
   fs::create_directories(fs::path(h).parent_path());
-  // A tool linked with LinkTool points at the host's own binary: replace the
-  // link, never write through it.
+  // A link a test made stands for what it names: replace the link, never
+  // write through it.
   std::error_code ec;
   if (fs::is_symlink(fs::symlink_status(h, ec))) fs::remove(h, ec);
   {
@@ -183,12 +199,12 @@ std::vector<std::vector<std::string>> TestRoot::StubCalls(std::string_view p) co
 }
 
 void TestRoot::LinkTool(std::string_view p, std::string_view hostTool) const {
-  std::string target(hostTool.empty() ? p : hostTool);
+  std::string source(hostTool.empty() ? p : hostTool);
   std::string h = Host(p);
   fs::create_directories(fs::path(h).parent_path());
   std::error_code ec;
   fs::remove(h, ec);
-  fs::create_symlink(target, h);
+  fs::copy_file(source, h);
 }
 
 std::vector<std::string> TestRoot::SyslogLines() const {

@@ -1,6 +1,8 @@
 // A fresh machine root per test: platform files, mounts, statfs answers,
 // stub tools and the updater run on it. Nothing here touches the host's
-// /tmp, /etc or /var: the root lives in the build tree's scratch folder.
+// /etc or /var: the root lives in the build tree's scratch folder, or, for
+// a test that runs a tool as another user, in a folder of its own under
+// /tmp.
 #pragma once
 
 #include <sys/types.h>
@@ -14,14 +16,21 @@ namespace vxm::test {
 
 class TestRoot {
  public:
+  // Who must reach the root's files. The scratch folder is as open as the
+  // clone's folders are (a home folder of mode 0700 closes it); a root that
+  // every user reaches stands under /tmp.
+  enum class Reach { kOwner, kEveryone };
   // Makes the root and makes it the process's machine root.
-  TestRoot();
+  explicit TestRoot(Reach reach = Reach::kOwner);
   // Restores the real machine and removes the root.
   ~TestRoot();
   TestRoot(const TestRoot&) = delete;
   TestRoot& operator=(const TestRoot&) = delete;
 
   const std::string& path() const { return path_; }
+  // For a root made for everyone: "" when every user can enter each folder
+  // on the way to it, otherwise the folder that stops them.
+  const std::string& ClosedBy() const { return closedBy_; }
   // Host path of a platform path inside this root.
   std::string Host(std::string_view platformPath) const;
 
@@ -60,7 +69,9 @@ class TestRoot {
   }
   // The argv of every call of a stub so far (argv[0] left out).
   std::vector<std::vector<std::string>> StubCalls(std::string_view platformPath) const;
-  // Links a real host tool (such as /bin/cp) to a platform path.
+  // Puts a copy of a host tool (such as /bin/cp; a link is followed) at a
+  // platform path. Never a link: the program under test writes through
+  // whatever stands at a path, and would write into the host's tool.
   void LinkTool(std::string_view platformPath, std::string_view hostTool = "") const;
 
   // Lines the code under test sent to syslog on this root.
@@ -68,6 +79,7 @@ class TestRoot {
 
  private:
   std::string path_;
+  std::string closedBy_;
 };
 
 // Runs the updater binary on a root, with argv[0] as given.

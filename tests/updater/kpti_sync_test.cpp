@@ -27,12 +27,12 @@ class KPTISync : public ::testing::Test {
     root_.Mkdir("/tmp/ha");
     root_.Write("/etc.defaults/vorninfo.conf", "support_spectre_meltdown_mitigation=\"yes\"\n");
     Local("{\"data\":{\"enable_spectre_meltdown_mitigation\":true},\"success\":true}\n");
-    root_.StubTool("/usr/vorn/vornha/sbin/vornha", TestRoot::Stub{"nodeB\n"});
+    root_.StubTool("/usr/vorn/vornha/sbin/vornha", TestRoot::Stub{"nodeB\n", 0, ""});
   }
   void TearDown() override { vxm::clock::SetScale(1); }
 
   void Local(const std::string& json) {
-    root_.StubTool("/usr/vorn/bin/vornwebapi", TestRoot::Stub{json});
+    root_.StubTool("/usr/vorn/bin/vornwebapi", TestRoot::Stub{json, 0, ""});
   }
   // The partner answers as soon as the request is sent; the sender then
   // runs `then` (an exit, a signal).
@@ -169,7 +169,9 @@ TEST_F(KPTISync, NothingToDo) {
     root.Remove(c.removed);
     EXPECT_EQ(UPDTHookSyncKPTI(), 0);
     EXPECT_TRUE(root.StubCalls("/usr/vorn/bin/vornwebapi").empty());
-    if (c.line) EXPECT_TRUE(vxm::test::Contains(root.SyslogLines(), c.line));
+    if (c.line) {
+      EXPECT_TRUE(vxm::test::Contains(root.SyslogLines(), c.line));
+    }
   }
 }
 

@@ -111,7 +111,9 @@ TEST(StagingUpdate, CreatesNothingWritableByOthersUnderAnOpenUmask) {
   for (const std::string& p : created) {
     struct stat st;
     ASSERT_EQ(::lstat(m.root.Host(p).c_str(), &st), 0) << p;
-    if (!S_ISLNK(st.st_mode)) EXPECT_EQ(st.st_mode & 022, 0u) << p;
+    if (!S_ISLNK(st.st_mode)) {
+      EXPECT_EQ(st.st_mode & 022, 0u) << p;
+    }
   }
 }
 

@@ -45,7 +45,9 @@ TEST(DeviceSerial, KernelEntryCases) {
       EXPECT_STREQ(buf, c.text);
     else
       EXPECT_EQ(buf[0], 'x');
-    if (c.err) EXPECT_EQ(VLIBCErrGet(), c.err);
+    if (c.err) {
+      EXPECT_EQ(VLIBCErrGet(), c.err);
+    }
     if (c.text && c.text[0] == '\0' && c.err) {
       for (int i = 0; i < c.size; ++i) EXPECT_EQ(buf[i], '\0');
     }
