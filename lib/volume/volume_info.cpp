@@ -2,7 +2,6 @@
 // what its file system says.
 #include <syslog.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -25,6 +24,14 @@ constexpr int kExternalMask = VORN_VOLTAB_LOC_USB | VORN_VOLTAB_LOC_ESATA;
 template <size_t N>
 bool Fits(const char (&)[N], const char* s) {
   return std::strlen(s) < N;
+}
+
+// As much of s as the field holds, with its terminator.
+template <size_t N>
+void CopyCut(char (&dst)[N], const char* s) {
+  const size_t n = ::strnlen(s, N - 1);
+  std::memcpy(dst, s, n);
+  dst[n] = '\0';
 }
 
 // Internal volumes holding bricks or marked with attribute bit 2 are left
@@ -72,8 +79,8 @@ Filled Fill(const VORNVolumeTableRow* row, VORNVolumeInfo* rec) {
     vxm::log::Syslog(LOG_ERR, "%s:%d Device path cut in the volume record: %s", kSrcLib, __LINE__,
                      row->szDevPath);
   }
-  std::snprintf(rec->szDevice, sizeof rec->szDevice, "%s", row->szDevPath);
-  std::snprintf(rec->szMountPoint, sizeof rec->szMountPoint, "%s", mp);
+  CopyCut(rec->szDevice, row->szDevPath);
+  CopyCut(rec->szMountPoint, mp);
   rec->mounted = fs ? 1 : 0;
   rec->fsType = fs ? fs->fsType : -1;
   if (fs) {
