@@ -13,6 +13,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -21,6 +22,10 @@
 namespace vxm::test {
 
 std::string RunInChild(const std::function<std::string()>& body);
+// The same within a bound: a child that has not answered by then is killed
+// and the answer says so, so that code which hangs fails its test instead
+// of hanging it.
+std::string RunInChild(const std::function<std::string()>& body, std::chrono::milliseconds limit);
 
 class HelperChild {
  public:

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <regex>
 #include <string>
@@ -70,6 +71,32 @@ TEST(Progress, ALinkInPlaceOfTheFileGivesWay) {
       EXPECT_EQ(st.st_nlink, 1u);
     }
   }
+}
+
+// A FIFO planted in /tmp and kept full by its planter does not hold the
+// run up: the record is dropped, as when the lock is held.
+TEST(Progress, AFullFifoInPlaceOfTheFileDropsTheRecord) {
+  TestRoot root;
+  const std::string fifo = root.Host(kUPDTProgressFile);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  vxm::test::HelperChild planter([&](vxm::test::HelperChild::Link& link) {
+    vxm::UniqueFd fd(::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    const char fill[512] = {};
+    while (fd && ::write(fd.get(), fill, sizeof fill) > 0) {
+    }
+    link.Report(fd ? 'y' : 'n');
+    link.WaitRelease();
+    return 0;
+  });
+  ASSERT_TRUE(planter.started());
+  ASSERT_EQ(planter.NextReport(), 'y');
+  EXPECT_EQ(vxm::test::RunInChild(
+                [] {
+                  int rc = UPDTProgressWrite('P', 10);
+                  return rc == -3 ? std::string() : "returned " + std::to_string(rc);
+                },
+                std::chrono::seconds(10)),
+            "");
 }
 
 // The flash copy asks for a record every block: an unchanged record is
