@@ -44,8 +44,16 @@ int OpenRegularAppend(const char* path) {
   // create is picked up by the second open.
   for (int pass = 0; pass < 2; ++pass) {
     // Nor is any other link: what is appended lands in this file alone.
-    int fd = OpenRegular(path, O_WRONLY | O_APPEND | O_NOFOLLOW);
-    if (fd >= 0) return fd;
+    struct stat st;
+    int fd = OpenRegular(path, O_WRONLY | O_APPEND | O_NOFOLLOW, &st);
+    if (fd >= 0 && st.st_nlink <= 1) return fd;
+    if (fd >= 0) {
+      // A hard link would hand the lines to its other name as well: a new
+      // file starts in its place.
+      ::close(fd);
+      if (vxm::sys::unlink(path) != 0 && errno != ENOENT) return -1;
+      errno = ENOENT;
+    }
     if (errno == EINVAL) errno = EEXIST;
     if (errno != ENOENT) return -1;
     // O_EXCL never follows a link: a dangling one stays EEXIST.

@@ -19,7 +19,8 @@ vxm::UniqueFile OpenRegularStream(const char* path, struct stat* st = nullptr);
 
 // Opens the path write-only for appending, creating it (mode 0666 less the
 // umask) when absent. A symbolic link is not followed, a FIFO is not
-// waited on and an existing entry that is not a regular file is refused.
+// waited on and an existing entry that is not a regular file is refused;
+// a file with other names (a hard link) gives way to a new one.
 // The descriptor is close-on-exec; -1 with errno on failure.
 int OpenRegularAppend(const char* path);
 

@@ -174,4 +174,32 @@ TEST(UpdateLog, TimeStampedLines) {
   EXPECT_TRUE(std::regex_match(log, line)) << log;
 }
 
+// A link planted at the log never receives the run's lines: a symbolic
+// link is refused, a hard link gives way to a new log.
+TEST(UpdateLog, ALinkInPlaceOfTheLogGetsNoLines) {
+  struct Case {
+    const char* name;
+    bool hard;
+    bool logged;  // the line lands in a log of our own
+  };
+  for (const Case& c : {Case{"symbolic link", false, false}, Case{"hard link", true, true}}) {
+    SCOPED_TRACE(c.name);
+    TestRoot root;
+    root.Write("/etc/shadow", "secret\n");
+    root.Mkdir("/var/log");
+    const std::string target = root.Host("/etc/shadow"), at = root.Host(kUPDTLogFile);
+    ASSERT_EQ(c.hard ? ::link(target.c_str(), at.c_str()) : ::symlink(target.c_str(), at.c_str()),
+              0);
+    UPDTLogWrite("first");
+    EXPECT_EQ(root.Read("/etc/shadow"), "secret\n");
+    struct stat st;
+    ASSERT_EQ(::lstat(at.c_str(), &st), 0);
+    EXPECT_EQ(S_ISREG(st.st_mode), c.logged);
+    if (c.logged) {
+      EXPECT_EQ(st.st_nlink, 1u);
+      EXPECT_TRUE(root.Read(kUPDTLogFile).ends_with("\tfirst\n"));
+    }
+  }
+}
+
 }  // namespace
