@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/command.h"
+#include "core/file_regular.h"
 #include "ha/ha.h"
 #include "platform/clock.h"
 #include "platform/io.h"
@@ -79,7 +80,7 @@ int LocalSetting() {
 
 // The answer file's verdict: 1 success, 0 failure (logged).
 int ReadAnswer(const char* path) {
-  vxm::UniqueFile f(vxm::sys::fopen(path, "re"));
+  vxm::UniqueFile f(vlibc::file::OpenRegularStream(path));
   if (!f) {
     UPDT_LOG(kSrcHookPreLib, "Can't open remote response file: %s", path);
     return 0;

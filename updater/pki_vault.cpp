@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/file_regular.h"
 #include "platform/io.h"
 #include "platform/log.h"
 #include "platform/sys.h"
@@ -70,16 +71,16 @@ enum class Read { kOk, kOpen, kShape, kShort, kDecrypt };
 // Steps shared by the loads and the verify; `quiet` for the verify.
 Read ReadSealed(const unsigned char* key, const unsigned char* nonce, unsigned char* content,
                 bool quiet) {
-  vxm::UniqueFd fd(vxm::sys::open(kVornPKIVaultPath, O_RDONLY | O_CLOEXEC));
+  // A FIFO in the vault's place is not waited on.
+  struct stat st;
+  vxm::UniqueFd fd(vlibc::file::OpenRegular(kVornPKIVaultPath, O_RDONLY, &st));
+  if (!fd && (errno == EINVAL || errno == EISDIR)) {
+    if (!quiet) Syslog(LOG_CRIT, "invalid Vault: !S_ISREG");
+    return Read::kShape;
+  }
   if (!fd) {
     if (!quiet) Syslog(LOG_CRIT, "unable to load the Vault (open), %s", std::strerror(errno));
     return Read::kOpen;
-  }
-  struct stat st;
-  if (::fstat(fd.get(), &st) != 0) return Read::kShape;
-  if (!S_ISREG(st.st_mode)) {
-    if (!quiet) Syslog(LOG_CRIT, "invalid Vault: !S_ISREG");
-    return Read::kShape;
   }
   if (st.st_size != static_cast<off_t>(kVornPKIVaultFile)) {
     if (!quiet) Syslog(LOG_CRIT, "invalid Vault: st_size");

@@ -27,10 +27,12 @@ constexpr useconds_t kLockRetrySleepUs = 337;
 int UPDTWriteLockedFile(const char* path, const char* text, int wait) {
   if (path == nullptr || text == nullptr) return -1;
   // Never through a link: the files live in /tmp, where anyone may plant
-  // one. A link in the file's place gives way to a file of our own.
-  vxm::UniqueFd guard(vxm::sys::open(path, O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+  // one. A link in the file's place gives way to a file of our own. Nor is
+  // a FIFO waited on: one that its planter keeps full drops the record.
+  vxm::UniqueFd guard(vxm::sys::open(path, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat st;
   if (guard && (::fstat(guard.get(), &st) != 0 || vxm::io::IsLink(st))) guard.reset();
+  if (guard && S_ISREG(st.st_mode)) ::fcntl(guard.get(), F_SETFL, 0);
   if (!guard) guard.reset(vxm::io::CreateAnew(path, 0644));
   if (!guard) return -1;
   const int fd = guard.get();

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/file_regular.h"
 #include "platform/io.h"
 #include "platform/sys.h"
 #include "vlibc/errstate.h"
@@ -32,7 +33,7 @@ int LineReader::Next() {
 }
 
 vxm::UniqueFile OpenForRead(const char* path) {
-  vxm::UniqueFile fp(vxm::sys::fopen(path, "r"));
+  vxm::UniqueFile fp(vlibc::file::OpenRegularStream(path));
   if (!fp) VLIBCErrSet(VLIBC_ERR_OPEN, kSrc);
   return fp;
 }
@@ -90,21 +91,16 @@ mode_t DefaultCreateMode() {
 }
 
 int Rewrite::OpenOld() {
-  old_.reset(vxm::sys::fopen(path_.c_str(), "r"));
+  struct stat st;
+  old_ = vlibc::file::OpenRegularStream(path_.c_str(), &st);
   if (!old_) {
-    if (errno == ENOENT) {
+    // Nothing to carry over from what is not a file (a FIFO planted in
+    // /tmp, say): the rename puts a file of our own in its place. A folder
+    // is left alone.
+    if (errno == ENOENT || errno == EINVAL) {
       mode_ = DefaultCreateMode();
       return 0;
     }
-    VLIBCErrSet(VLIBC_ERR_OPEN, kSrc);
-    return -1;
-  }
-  struct stat st;
-  if (::fstat(::fileno(old_.get()), &st) != 0) {
-    VLIBCErrSet(VLIBC_ERR_STAT, kSrc);
-    return -1;
-  }
-  if (S_ISDIR(st.st_mode)) {
     VLIBCErrSet(VLIBC_ERR_OPEN, kSrc);
     return -1;
   }

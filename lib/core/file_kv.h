@@ -44,7 +44,8 @@ class LineReader {
   size_t len_ = 0;
 };
 
-// Opens a file that a reader needs; nullptr with 0x0900.
+// Opens a file that a reader needs, never waiting on it; nullptr with
+// 0x0900, also for what is not a regular file.
 vxm::UniqueFile OpenForRead(const char* path);
 
 // Records the code for a failed read (errno as the read left it): a
@@ -108,9 +109,11 @@ class Rewrite {
   Rewrite(const Rewrite&) = delete;
   Rewrite& operator=(const Rewrite&) = delete;
 
-  // Opens the current file for reading. 1: it exists (old() is open and its
-  // owner and mode are kept), 0: it does not exist, -1: it cannot be read
-  // or is a directory (0x0900; 0x2700 when fstat fails), so it is left alone.
+  // Opens the current file for reading, never waiting on it. 1: it is a
+  // regular file (old() is open and its owner and mode are kept), 0: there
+  // is none, or an entry that is neither file nor folder, which the rename
+  // replaces, -1: it cannot be read or is a folder (0x0900), so it is left
+  // alone.
   int OpenOld();
   FILE* old() const { return old_.get(); }
 

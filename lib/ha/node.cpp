@@ -2,6 +2,7 @@
 #include <map>
 #include <string>
 
+#include "core/file_regular.h"
 #include "ha/ha_internal.h"
 #include "platform/io.h"
 #include "platform/sys.h"
@@ -96,7 +97,7 @@ int HANodeHostGet(int nodeType, char* buf, int size) {
 
 int HANodeStatusRead(const char* hostname) {
   std::map<std::string, int> nodes;
-  vxm::UniqueFile fp(vxm::sys::fopen(HA_NODE_STATUS_FILE, "re"));
+  vxm::UniqueFile fp(vlibc::file::OpenRegularStream(HA_NODE_STATUS_FILE));
   if (!fp) {
     HA_ERR("Failed to open /tmp/ha/ha_node_status: %m");
   } else {

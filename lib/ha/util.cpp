@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/file_regular.h"
 #include "ha/ha_internal.h"
 #include "platform/io.h"
 #include "platform/log.h"
@@ -77,7 +78,7 @@ int HAGetHostname(char* buf) {
     return -1;
   }
   for (const char* path : {HA_HOSTNAME_FILE_TMP, HA_HOSTNAME_FILE_VAR}) {
-    vxm::UniqueFile fp(vxm::sys::fopen(path, "re"));
+    vxm::UniqueFile fp(vlibc::file::OpenRegularStream(path));
     if (!fp) continue;
     std::string line;
     ReadStreamLine(fp.get(), &line);

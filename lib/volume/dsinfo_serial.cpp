@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/file_regular.h"
 #include "ha/ha.h"
 #include "platform/io.h"
 #include "platform/log.h"
@@ -91,7 +92,7 @@ int VORNChassisSerialGet(char* buf, int size) {
     VLIBCErrSet(VLIBC_ERR_BAD_PARAM, kSrc);
     return -1;
   }
-  vxm::UniqueFile f(vxm::sys::fopen("/tmp/vorn-chassis-serial-number", "re"));
+  vxm::UniqueFile f(vlibc::file::OpenRegularStream("/tmp/vorn-chassis-serial-number"));
   if (!f) {
     VLIBCErrSet(VLIBC_ERR_OPEN, kSrc);
     return -1;

@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "support/child.h"
 #include "support/root.h"
 #include "vlibc/errstate.h"
 #include "vlibc/file.h"
@@ -356,6 +359,59 @@ TEST(SetKeyValue, DanglingLinkIsReplacedNotFollowed) {
   EXPECT_FALSE(root.Exists("/var/target.conf"));
   EXPECT_FALSE(fs::is_symlink(root.Host(kConf)));
   EXPECT_EQ(root.Read(kConf), "a=1\n");
+}
+
+// A FIFO planted in a file's place (anyone may, in /tmp) is never waited
+// on: the readers refuse it, the writers put a file of their own there.
+TEST(KeyValueFiles, AFifoIsNeitherWaitedOnNorRead) {
+  struct Case {
+    const char* name;
+    std::function<int()> call;
+    int rc;
+    const char* after;  // nullptr: the FIFO stays
+  };
+  const Case cases[] = {
+      {"GetKeyValue", [] { return VLIBCFileGetKeyValue(kConf, "a", nullptr, 0, 0); }, -1, nullptr},
+      {"GetPair", [] { return VLIBCFileGetPair(kConf, vlibc::SzHash().addr()); }, -1, nullptr},
+      {"SetKeyValue", [] { return VLIBCFileSetKeyValue(kConf, "a", "1", nullptr); }, 1, "a=1\n"},
+      {"SetKeys",
+       [] {
+         vlibc::SzHash set;
+         VLIBCSzHashSetValue(set.addr(), "a", "1");
+         return VLIBCFileSetKeys(kConf, set.addr(), nullptr, nullptr);
+       },
+       1, "a=1\n"},
+      {"SetPair",
+       [] {
+         vlibc::SzHash set;
+         VLIBCSzHashSetValue(set.addr(), "a", "1");
+         return VLIBCFileSetPair(kConf, set.get(), nullptr);
+       },
+       0, "a=1\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestRoot root;
+    fs::create_directories(fs::path(root.Host(kConf)).parent_path());
+    ASSERT_EQ(::mkfifo(root.Host(kConf).c_str(), 0666), 0);
+    std::string failure = vxm::test::RunInChild(
+        [&] {
+          int rc = c.call();
+          if (rc != c.rc) return "returned " + std::to_string(rc);
+          if (rc < 0 && VLIBCErrGet() != 0x0900) return "error " + std::to_string(VLIBCErrGet());
+          return std::string();
+        },
+        std::chrono::seconds(10));
+    EXPECT_EQ(failure, "");
+    if (c.after) {
+      // Read only once it is a file: reading a FIFO would hang the test.
+      ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(root.Host(kConf))));
+      EXPECT_EQ(root.Read(kConf), c.after);
+    } else {
+      EXPECT_TRUE(fs::is_fifo(root.Host(kConf)));
+    }
+    EXPECT_TRUE(TempLeftovers(root).empty());
+  }
 }
 
 TEST(SetKeyValue, KeepsOwnerAndModeAndCreatesWithDefaults) {

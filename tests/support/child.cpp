@@ -1,10 +1,12 @@
 #include "support/child.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -23,7 +25,10 @@ std::string RunTestAlone(const std::string& test, const std::vector<std::string>
   return test + " ended with status " + std::to_string(r.rc) + ":\n" + r.out + r.err;
 }
 
-std::string RunInChild(const std::function<std::string()>& body) {
+namespace {
+
+// Without a limit (negative) the child is waited for as long as it takes.
+std::string RunBounded(const std::function<std::string()>& body, std::chrono::milliseconds limit) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return "pipe failed";
   vxm::UniqueFd in(fds[0]), out(fds[1]);
@@ -36,16 +41,46 @@ std::string RunInChild(const std::function<std::string()>& body) {
     ::_exit(0);
   }
   out.reset();
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   std::string text;
   char buf[512];
-  ssize_t n;
-  while ((n = vxm::io::ReadFull(in.get(), buf, sizeof buf)) > 0)
+  bool late = false;
+  for (;;) {
+    int wait = -1;
+    if (limit.count() >= 0) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      wait = static_cast<int>(std::max<long long>(0, left.count()));
+    }
+    struct pollfd p {
+      in.get(), POLLIN, 0
+    };
+    int ready = vxm::io::Retry([&] { return ::poll(&p, 1, wait); });
+    if (ready == 0) {
+      late = true;
+      break;
+    }
+    ssize_t n = ready < 0 ? -1 : vxm::io::Retry([&] { return ::read(in.get(), buf, sizeof buf); });
+    if (n <= 0) break;
     text.append(buf, static_cast<size_t>(n));
+  }
+  if (late) ::kill(pid, SIGKILL);
   int status = 0;
   vxm::io::WaitChild(pid, &status);
+  if (late) return text + "child did not finish within " + std::to_string(limit.count()) + " ms";
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
     text += "child ended abnormally, status " + std::to_string(status);
   return text;
+}
+
+}  // namespace
+
+std::string RunInChild(const std::function<std::string()>& body) {
+  return RunBounded(body, std::chrono::milliseconds(-1));
+}
+
+std::string RunInChild(const std::function<std::string()>& body, std::chrono::milliseconds limit) {
+  return RunBounded(body, limit);
 }
 
 void HelperChild::Link::Report(char c) { vxm::io::WriteAll(report_, &c, 1); }

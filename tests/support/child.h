@@ -17,6 +17,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,6 +27,10 @@
 namespace vxm::test {
 
 std::string RunInChild(const std::function<std::string()>& body);
+// The same within a bound: a child that has not answered by then is killed
+// and the answer says so, so that code which hangs fails its test instead
+// of hanging it.
+std::string RunInChild(const std::function<std::string()>& body, std::chrono::milliseconds limit);
 
 // `test` is the full name of a test of this program, usually a DISABLED_
 // one that only this call runs; extraEnv tells it what to do. "" when that

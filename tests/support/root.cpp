@@ -1,13 +1,17 @@
 #include "support/root.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/ipc.h>
 #include <sys/sem.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -217,6 +221,28 @@ std::vector<std::string> TestRoot::SyslogLines() const {
 
 namespace {
 
+// Far beyond any run's need: only a run that hangs meets it.
+constexpr std::chrono::seconds kRunLimit{120};
+
+// Reaps the child, killing it first when it has not ended within
+// kRunLimit; false when it had to be killed.
+bool WaitWithin(pid_t pid, int* status) {
+  vxm::UniqueFd ended(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  bool inTime = true;
+  if (ended) {
+    struct pollfd p {
+      ended.get(), POLLIN, 0
+    };
+    const int limitMs = static_cast<int>(std::chrono::milliseconds(kRunLimit).count());
+    if (vxm::io::Retry([&] { return ::poll(&p, 1, limitMs); }) == 0) {
+      inTime = false;
+      ::kill(pid, SIGKILL);
+    }
+  }
+  vxm::io::WaitChild(pid, status);
+  return inTime;
+}
+
 // Runs binary with argv (argv[0] as given) and extra environment entries,
 // capturing its output in scratch files.
 UpdaterRun Spawn(const std::string& binary, const std::vector<std::string>& argv,
@@ -241,7 +267,7 @@ UpdaterRun Spawn(const std::string& binary, const std::vector<std::string>& argv
     ::_exit(127);
   }
   int status = 0;
-  vxm::io::WaitChild(pid, &status);
+  r.timedOut = !WaitWithin(pid, &status);
   r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   ::close(outFd);
   ::close(errFd);

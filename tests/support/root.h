@@ -83,9 +83,12 @@ class TestRoot {
 };
 
 // Runs the updater binary on a root, with argv[0] as given.
+// A run that has not ended after two minutes is killed, so that a hang
+// fails its test instead of hanging it.
 struct UpdaterRun {
   int rc = -1;  // exit status, or 128 + signal
   std::string out, err;
+  bool timedOut = false;  // killed at the bound
 };
 // Defined by the end-to-end tests (tests/updater), which alone need the
 // updater binary.

@@ -342,6 +342,23 @@ TEST_F(BootFiles, BackupSkipsAMissingOptionalFile) {
   EXPECT_EQ(root_.Read("/tmp/bootmnt/rd.gz"), "old ramdisk image");
 }
 
+// A link planted at the backup folder would have the copies land wherever
+// it points: the run makes the folder anew.
+TEST_F(BootFiles, BackupFolderLinkIsReplacedByAFolder) {
+  Patch({"zImage", "rd.bin", "vendor"});
+  root_.Mkdir("/elsewhere");
+  ASSERT_EQ(::symlink(root_.Host("/elsewhere").c_str(), root_.Host("/volume1/vornb@ckup").c_str()),
+            0);
+  auto rows = Template();
+  ASSERT_EQ(VORNBootInitPatch(rows.data(), 3), 0);
+  ASSERT_EQ(UPDTBootFilesBackup(rows.data(), 3), 0);
+  EXPECT_TRUE(std::filesystem::is_empty(root_.Host("/elsewhere")));
+  EXPECT_TRUE(std::filesystem::is_directory(
+      std::filesystem::symlink_status(root_.Host("/volume1/vornb@ckup"))));
+  EXPECT_EQ(root_.Read("/volume1/vornb@ckup/zImage"), "old kernel");
+  EXPECT_EQ(root_.Read("/volume1/vornb@ckup/checksum.vorn"), "old list\n");
+}
+
 TEST_F(BootFiles, RestoreGoesOnAfterAFailedRow) {
   auto rows = Template();
   rows[0].fneedupdate = 1;  // no copy, no target: the removal fails

@@ -10,6 +10,7 @@
 // code 19 from the boot-loader script (only a failed fork counts; a missing
 // shell is the script's own failure).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <string>
@@ -46,6 +47,7 @@ struct Row {
   std::vector<std::string> args = {"-v", "/volume1"};
   std::string argv0 = "/volume1/upd@te/updater";
   bool startInDoomedFolder = false;  // the run starts in a folder removed under it
+  std::function<void(const TestRoot&)> check = nullptr;  // what else the run must leave
 };
 
 TEST(FailureMatrix, EveryReachableCode) {
@@ -68,6 +70,26 @@ TEST(FailureMatrix, EveryReachableCode) {
       {"system partition too small", 16, 'A', "System Partition is not sufficient",
        [](const TestRoot& r) {
          updt_test::StubSfdisk(r, {{1, {2048, 844479}}, {3, {100, 1}}});
+       }},
+      // Anyone may plant a FIFO in /tmp: the message is not held up by it.
+      {"system partition too small, a FIFO at the message file",
+       16,
+       'A',
+       "System Partition is not sufficient",
+       [](const TestRoot& r) {
+         updt_test::StubSfdisk(r, {{1, {2048, 844479}}, {3, {100, 1}}});
+         ASSERT_EQ(::mkfifo(r.Host("/tmp/update.message").c_str(), 0666), 0);
+       },
+       BootLayout::kRawFlash,
+       {"-v", "/volume1"},
+       "/volume1/upd@te/updater",
+       false,
+       [](const TestRoot& r) {
+         struct stat st;
+         ASSERT_EQ(::lstat(r.Host("/tmp/update.message").c_str(), &st), 0);
+         ASSERT_TRUE(S_ISREG(st.st_mode));
+         EXPECT_NE(r.Read("/tmp/update.message").find("extramsg=\"System volume is insufficient"),
+                   std::string::npos);
        }},
       {"installed build needs an intermediate release", 20, 'A', "orgVXMVersion=",
        [](const TestRoot& r) {
@@ -142,12 +164,15 @@ TEST(FailureMatrix, EveryReachableCode) {
     } else {
       run = m.Run(row.args, row.argv0);
     }
+    EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.rc, row.rc) << run.err;
     EXPECT_EQ(m.Record(), std::string(1, row.stage) + ":-" + std::to_string(row.rc) + ":");
     EXPECT_TRUE(HasLine(m.root(), row.line));
     EXPECT_NE(m.Log().find("\tFailed to accomplish the update! (errno = " + std::to_string(row.rc) +
                            ")\n"),
               std::string::npos);
+
+    if (row.check) row.check(m.root());
 
     const updt_test::MachineState after = m.State();
     if (row.rc == 2) {

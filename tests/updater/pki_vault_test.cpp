@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -288,18 +289,36 @@ TEST_F(MachineIdentity, VaultsThatCannotMoveAreLeftAlone) {
   Bytes otherKey(32, 0x5A);
   struct Case {
     const char* name;
-    std::string file;
+    std::string file;  // empty: a FIFO in the vault's place
+    const char* line;
   } cases[] = {
-      {"511 bytes", legacy.substr(0, 511)},
-      {"513 bytes", legacy + "x"},
-      {"neither key", Seal(Content(), otherKey)},
+      {"511 bytes", legacy.substr(0, 511), "invalid Vault: st_size"},
+      {"513 bytes", legacy + "x", "invalid Vault: st_size"},
+      {"neither key", Seal(Content(), otherKey), "fail to decrypt vault"},
+      {"FIFO", "", "invalid Vault: !S_ISREG"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    root_.Write(kVornPKIVaultPath, c.file, 0400);
+    root_.Remove("/.emu/syslog");
+    root_.Remove(kVornPKIVaultPath);
+    if (c.file.empty())
+      ASSERT_EQ(::mkfifo(root_.Host(kVornPKIVaultPath).c_str(), 0600), 0);
+    else
+      root_.Write(kVornPKIVaultPath, c.file, 0400);
     root_.Write("/var/packages/Docker/target/lib/libvornpki.so", "lib");
-    EXPECT_EQ(UpdateVornPKIVaultKey(), -1);
-    EXPECT_EQ(root_.Read(kVornPKIVaultPath), c.file);
+    // Bounded: a hook that waits on the vault must fail, not hang.
+    EXPECT_EQ(vxm::test::RunInChild(
+                  [] {
+                    int rc = UpdateVornPKIVaultKey();
+                    return rc == -1 ? std::string() : "returned " + std::to_string(rc);
+                  },
+                  std::chrono::seconds(10)),
+              "");
+    if (c.file.empty())
+      EXPECT_TRUE(std::filesystem::is_fifo(root_.Host(kVornPKIVaultPath)));
+    else
+      EXPECT_EQ(root_.Read(kVornPKIVaultPath), c.file);
+    EXPECT_TRUE(vxm::test::Contains(root_.SyslogLines(), c.line));
     EXPECT_TRUE(vxm::test::Contains(root_.SyslogLines(), "UpdateVornPKIVaultKey fail (load)"));
     EXPECT_TRUE(root_.Exists("/var/packages/Docker/target/lib/libvornpki.so"));
   }

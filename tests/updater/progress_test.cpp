@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <regex>
 #include <string>
@@ -70,6 +71,32 @@ TEST(Progress, ALinkInPlaceOfTheFileGivesWay) {
       EXPECT_EQ(st.st_nlink, 1u);
     }
   }
+}
+
+// A FIFO planted in /tmp and kept full by its planter does not hold the
+// run up: the record is dropped, as when the lock is held.
+TEST(Progress, AFullFifoInPlaceOfTheFileDropsTheRecord) {
+  TestRoot root;
+  const std::string fifo = root.Host(kUPDTProgressFile);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  vxm::test::HelperChild planter([&](vxm::test::HelperChild::Link& link) {
+    vxm::UniqueFd fd(::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    const char fill[512] = {};
+    while (fd && ::write(fd.get(), fill, sizeof fill) > 0) {
+    }
+    link.Report(fd ? 'y' : 'n');
+    link.WaitRelease();
+    return 0;
+  });
+  ASSERT_TRUE(planter.started());
+  ASSERT_EQ(planter.NextReport(), 'y');
+  EXPECT_EQ(vxm::test::RunInChild(
+                [] {
+                  int rc = UPDTProgressWrite('P', 10);
+                  return rc == -3 ? std::string() : "returned " + std::to_string(rc);
+                },
+                std::chrono::seconds(10)),
+            "");
 }
 
 // The flash copy asks for a record every block: an unchanged record is
@@ -145,6 +172,34 @@ TEST(UpdateLog, TimeStampedLines) {
       "\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d\tfirst\n"
       "\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d\tsecond line\n");
   EXPECT_TRUE(std::regex_match(log, line)) << log;
+}
+
+// A link planted at the log never receives the run's lines: a symbolic
+// link is refused, a hard link gives way to a new log.
+TEST(UpdateLog, ALinkInPlaceOfTheLogGetsNoLines) {
+  struct Case {
+    const char* name;
+    bool hard;
+    bool logged;  // the line lands in a log of our own
+  };
+  for (const Case& c : {Case{"symbolic link", false, false}, Case{"hard link", true, true}}) {
+    SCOPED_TRACE(c.name);
+    TestRoot root;
+    root.Write("/etc/shadow", "secret\n");
+    root.Mkdir("/var/log");
+    const std::string target = root.Host("/etc/shadow"), at = root.Host(kUPDTLogFile);
+    ASSERT_EQ(c.hard ? ::link(target.c_str(), at.c_str()) : ::symlink(target.c_str(), at.c_str()),
+              0);
+    UPDTLogWrite("first");
+    EXPECT_EQ(root.Read("/etc/shadow"), "secret\n");
+    struct stat st;
+    ASSERT_EQ(::lstat(at.c_str(), &st), 0);
+    EXPECT_EQ(S_ISREG(st.st_mode), c.logged);
+    if (c.logged) {
+      EXPECT_EQ(st.st_nlink, 1u);
+      EXPECT_TRUE(root.Read(kUPDTLogFile).ends_with("\tfirst\n"));
+    }
+  }
 }
 
 }  // namespace

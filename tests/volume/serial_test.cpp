@@ -1,10 +1,13 @@
 // Serial numbers from the kernel, the chassis file and a virtual instance:
 // the length rule, the line end, and the getters that ask the cluster first.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 
+#include "support/child.h"
 #include "support/root.h"
 #include "vlibc/conf.h"
 #include "vlibc/errstate.h"
@@ -75,6 +78,19 @@ TEST(DeviceSerial, ChassisSerialIsTrimmed) {
   root.Write("/tmp/vorn-chassis-serial-number", "");
   EXPECT_EQ(VORNChassisSerialGet(buf, sizeof buf), -1);
   EXPECT_EQ(VLIBCErrGet(), VLIBC_ERR_READ);
+  // Anyone may plant a FIFO in /tmp: it is not waited on.
+  root.Remove("/tmp/vorn-chassis-serial-number");
+  ASSERT_EQ(::mkfifo(root.Host("/tmp/vorn-chassis-serial-number").c_str(), 0666), 0);
+  EXPECT_EQ(vxm::test::RunInChild(
+                [] {
+                  char out[16];
+                  return VORNChassisSerialGet(out, sizeof out) == -1 &&
+                                 VLIBCErrGet() == VLIBC_ERR_OPEN
+                             ? std::string()
+                             : std::string("not refused");
+                },
+                std::chrono::seconds(10)),
+            "");
 }
 
 TEST(DeviceSerial, VirtualInstanceSerial) {

@@ -1,5 +1,8 @@
+#include <sys/stat.h>
+
 #include <string>
 
+#include "platform/io.h"
 #include "platform/root.h"
 #include "platform/sys.h"
 #include "updater/boot/boot_files.h"
@@ -12,6 +15,11 @@ using updt::boot::Join;
 
 int UPDTBootFilesBackup(const UPDTPatchInfo* rows, int count) {
   const std::string folder = Join(gszVolumePath, kBootBackupFolder);
+  // A link in the folder's place would take the copies wherever it points:
+  // it goes, and the folder is made anew.
+  struct stat st;
+  if (vxm::sys::lstat(folder.c_str(), &st) == 0 && vxm::io::IsLink(st))
+    vxm::sys::unlink(folder.c_str());
   if (VLIBCExecl("/bin/mkdir", VLIBC_FORK_TOOL, "-p", vxm::ChildArg(folder).c_str(), nullptr) !=
       0) {
     UPDT_BOOT_LOG("fail to create %s.", kBootBackupFolder);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "core/file_regular.h"
 #include "hw/disk/disk_internal.h"
 #include "platform/io.h"
 #include "platform/sys.h"
@@ -250,7 +251,7 @@ int VORNDiskInfoEnum(const VORNDiskEnumFilter* pFilter, VORNDiskInfoList** ppLis
   VORNDiskInfoList* list = nullptr;
   int taken = 0;
   {
-    vxm::UniqueFile f(vxm::sys::fopen(SZF_ENUM_DETAIL_LIST, "rbe"));
+    vxm::UniqueFile f(vlibc::file::OpenRegularStream(SZF_ENUM_DETAIL_LIST));
     if (!f) return direct("can't find enumlist_det, try to diskInfoEnum failed");
     struct stat st;
     if (::fstat(fileno(f.get()), &st) == 0 && st.st_size > 0)
