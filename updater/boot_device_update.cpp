@@ -87,6 +87,13 @@ int VORNRedBootUpdCheckAndApply() {
   return 0;
 }
 
+// The files' backup, or the one that an unfinished run of this update took
+// before it replaced them.
+bool SaveBootFiles(const UPDTPatchInfo* rows, int n) {
+  if (UPDTBootFilesBackupKept(rows, n)) return true;
+  return UPDTBootFilesBackup(rows, n) == 0 && UPDTBootFilesBackupRecord(rows, n) == 0;
+}
+
 // The boot partitions of the removable boot device, under the boot lock.
 UPDTPhaseEnd BootPartitionLayout(UPDTRun& run) {
   UPDTPatchInfo* rows = gBootFileTable;
@@ -102,7 +109,7 @@ UPDTPhaseEnd BootPartitionLayout(UPDTRun& run) {
     return Fail(run, 19);
   }
   UPDTProgressWrite('P', 30);
-  if (!gblGroupUpdate && UPDTBootFilesBackup(rows, n) != 0) {
+  if (!gblGroupUpdate && !SaveBootFiles(rows, n)) {
     LOG("failed to backup images");
     VORNBootPartitionUmount();
     return Fail(run, 15);
@@ -133,6 +140,7 @@ UPDTPhaseEnd BootPartitionLayout(UPDTRun& run) {
     if (j == 4) {
       // Files that never verified must not stay as the boot files.
       UPDTBootFilesRestore(rows, n);
+      run.bootFilesRestored = true;
       VORNBootPartitionUmount();
       return Fail(run, 21, 'P', UPDTPhaseEnd::kRollback);
     }
@@ -183,7 +191,7 @@ UPDTPhaseEnd EmmcLayout(UPDTRun& run) {
     return Fail(run, 19);
   }
   UPDTProgressWrite('P', 20);
-  if (!gblGroupUpdate && UPDTBootFilesBackup(rows, n) < 0) {
+  if (!gblGroupUpdate && !SaveBootFiles(rows, n)) {
     LOG("failed to backup images");
     UPDTUmount(kBootMountPoint);
     return Fail(run, 15);
@@ -263,6 +271,17 @@ int UPDTEmmcBootFilesRestore() {
   if (!MountEmmcBoot()) return -1;
   int rc = UPDTBootFilesRestore(gEmmcBootFileTable, kUPDTEmmcBootFileRows);
   UPDTUmount(kBootMountPoint);
+  return rc;
+}
+
+int UPDTBootPartitionFilesRestore() {
+  if (gBootFileTable[0].part == nullptr) return 0;
+  if (VORNBootPartitionMount() != 0) {
+    LOG("fail to unlock boot partition");
+    return -1;
+  }
+  int rc = UPDTBootFilesRestore(gBootFileTable, gBootFileTableCount);
+  if (VORNBootPartitionUmount() != 0) LOG("fail to lock boot partition");
   return rc;
 }
 

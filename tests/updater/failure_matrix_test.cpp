@@ -10,6 +10,7 @@
 // code 19 from the boot-loader script (only a failed fork counts; a missing
 // shell is the script's own failure).
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <functional>
 #include <string>
@@ -46,6 +47,10 @@ struct Row {
   std::vector<std::string> args = {"-v", "/volume1"};
   std::string argv0 = "/volume1/upd@te/updater";
   bool startInDoomedFolder = false;  // the run starts in a folder removed under it
+  // A first run of the same update killed right after the staging call
+  // that holds this text; the row's fault is then made for the rerun,
+  // which must leave the machine as it was before the first run.
+  const char* killedAfter = nullptr;
 };
 
 TEST(FailureMatrix, EveryReachableCode) {
@@ -113,6 +118,16 @@ TEST(FailureMatrix, EveryReachableCode) {
              {"", 0, "case \"$3\" in */zImage) echo \"1 1 $3\";; *) exec cksum \"$3\";; esac"});
        },
        BootLayout::kBootPartition},
+      // The first run had moved the archive (nothing names it yet) and
+      // written the boot device when it was killed.
+      {"killed once the archive moved, then no checksum for it", 26, 'C',
+       "Failed to write checksum of",
+       [](const TestRoot& r) {
+         r.StubTool(VLIBC_CKSUM_TOOL,
+                    {"", 0, "case \"$3\" in VornUpgrade*) exit 1;; *) exec cksum \"$3\";; esac"});
+       },
+       BootLayout::kBootPartition, {"-v", "/volume1"}, "/volume1/upd@te/updater", false,
+       "/hda1.tgz"},
       // Everything is staged and written when the way back fails.
       {"start folder removed under the run",
        2,
@@ -130,8 +145,15 @@ TEST(FailureMatrix, EveryReachableCode) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     FullMachine m(row.layout);
+    const updt_test::MachineState first = m.State();
+    if (row.killedAfter) {
+      m.KillAtStagingCall(0, true, row.killedAfter);
+      ASSERT_EQ(m.Run(row.args).rc, 128 + SIGKILL);
+      m.AwaitRunLock();
+      m.KillAtStagingCall(0, false);
+    }
     if (row.setup) row.setup(m.root());
-    const updt_test::MachineState before = m.State();
+    const updt_test::MachineState before = row.killedAfter ? first : m.State();
 
     vxm::test::UpdaterRun run;
     if (row.startInDoomedFolder) {
