@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "boot/boot_lock.h"
 #include "boot/flash_patch_info.h"
@@ -241,12 +243,19 @@ UPDTPhaseEnd RawFlashSteps(UPDTRun& run, bool emmc) {
     LOG("[%s]  0x%08X  0x%08X  0x%08X\n", VORNFISRecordName(fis, i).c_str(),
         VORNFISRecordAddress(fis, i), VORNFISRecordSize(fis, i), VORNFISRecordDataLength(fis, i));
   UPDTProgressWrite('P', emmc ? 60 : 10);
-  if (UPDTInitPatchInfo(fis, count) < 0) {
+  // A run stopped inside the flash update left its plan: the same update
+  // finishes it, and a rollback goes back to the directory from before it.
+  std::vector<unsigned char> before;
+  const bool resumed = !gblGroupUpdate && UPDTFlashPlanResume(fis, count, &before) == 1;
+  if (resumed) {
+    run.fis = std::move(before);
+    fis = run.fis.data();
+  } else if (UPDTInitPatchInfo(fis, count) < 0) {
     LOG("fail to initialize patch info ");
     return Fail(run, 19);
   }
   UPDTProgressWrite('P', emmc ? 70 : 20);
-  if (!gblGroupUpdate && UPDTBackupOldPartition(fis, count) < 0) {
+  if (!gblGroupUpdate && !resumed && UPDTBackupOldPartition(fis, count) < 0) {
     LOG("fail to backup old patch info ");
     return Fail(run, 15);
   }

@@ -32,8 +32,8 @@ struct UPDTRun {
   // back to it.
   std::optional<vxm::io::ScopedChdir> savedDir;
   bool flashSkipped = false;       // the patch carries "noflashupdate"
-  bool driverBufferTaken = false;
-  bool bootFilesRestored = false;  // the boot partition's files are back already  // call 405(1) was made: the tail releases with 405(0)
+  bool driverBufferTaken = false;  // call 405(1) was made: the tail releases with 405(0)
+  bool bootFilesRestored = false;  // the boot partition's files are back already
   // The FIS directory, once the flash steps have read it.
   std::vector<unsigned char> fis;
   int fisCount = 0;

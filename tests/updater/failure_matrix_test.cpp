@@ -51,6 +51,7 @@ struct Row {
   // that holds this text; the row's fault is then made for the rerun,
   // which must leave the machine as it was before the first run.
   const char* killedAfter = nullptr;
+  size_t kernel = 0x20123;  // raw flash: a larger one takes blocks of the ramdisk's
 };
 
 TEST(FailureMatrix, EveryReachableCode) {
@@ -120,14 +121,60 @@ TEST(FailureMatrix, EveryReachableCode) {
        BootLayout::kBootPartition},
       // The first run had moved the archive (nothing names it yet) and
       // written the boot device when it was killed.
-      {"killed once the archive moved, then no checksum for it", 26, 'C',
+      {"killed once the archive moved, then no checksum for it",
+       26,
+       'C',
        "Failed to write checksum of",
        [](const TestRoot& r) {
          r.StubTool(VLIBC_CKSUM_TOOL,
                     {"", 0, "case \"$3\" in VornUpgrade*) exit 1;; *) exec cksum \"$3\";; esac"});
        },
-       BootLayout::kBootPartition, {"-v", "/volume1"}, "/volume1/upd@te/updater", false,
+       BootLayout::kBootPartition,
+       {"-v", "/volume1"},
+       "/volume1/upd@te/updater",
+       false,
        "/hda1.tgz"},
+      {"killed once the archive moved, then no checksum for it",
+       26,
+       'C',
+       "Failed to write checksum of",
+       [](const TestRoot& r) { vxm::test::StubCksum(r, 1); },
+       BootLayout::kRawFlash,
+       {"-v", "/volume1"},
+       "/volume1/upd@te/updater",
+       false,
+       "/hda1.tgz"},
+      {"killed once the archive moved, then the flash writes failing",
+       20,
+       'P',
+       "fail to patch new binaries!!",
+       [](const TestRoot& r) { vxm::test::SetFlashKey(r, "/dev/mtd1", "fail_write_after", "1"); },
+       BootLayout::kRawFlash,
+       {"-v", "/volume1"},
+       "/volume1/upd@te/updater",
+       false,
+       "/hda1.tgz"},
+      {"kernel grown over the ramdisk, killed once the archive moved, then the flash writes "
+       "failing",
+       20,
+       'P',
+       "fail to patch new binaries!!",
+       [](const TestRoot& r) { vxm::test::SetFlashKey(r, "/dev/mtd1", "fail_write_after", "1"); },
+       BootLayout::kRawFlash,
+       {"-v", "/volume1"},
+       "/volume1/upd@te/updater",
+       false,
+       "/hda1.tgz",
+       0x40123},
+      // Only a plan of this update explains an overlap.
+      {"kernel entry grown over the ramdisk, a damaged plan", 19, 'P',
+       "overlap in the FIS directory",
+       [](const TestRoot& r) {
+         auto records = updt_test::FlashRecords();
+         records[1].size += 0x20000;
+         vxm::test::MakeFlash(r, "/dev/mtd5", 0x10000, 0x10000, vxm::test::FisDirectory(records));
+         r.Write(InPatch("b@ckup/flash.plan"), "vxm flash plan 1\nerasesize 10000\nsum 0\n");
+       }},
       // Everything is staged and written when the way back fails.
       {"start folder removed under the run",
        2,
@@ -144,7 +191,7 @@ TEST(FailureMatrix, EveryReachableCode) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    FullMachine m(row.layout);
+    FullMachine m(row.layout, row.kernel);
     const updt_test::MachineState first = m.State();
     if (row.killedAfter) {
       m.KillAtStagingCall(0, true, row.killedAfter);

@@ -209,8 +209,7 @@ exit $rc
 
 }  // namespace
 
-void FullMachine::KillAtStagingCall(int killAt, bool afterTool,
-                                    const std::string& holding) const {
+void FullMachine::KillAtStagingCall(int killAt, bool afterTool, const std::string& holding) const {
   root_.Write("/.emu/staging_kill",
               std::to_string(killAt) + " " + (afterTool ? "1" : "0") + " " + holding + "\n");
   if (wrapped_) return;
@@ -228,9 +227,8 @@ void FullMachine::KillAtStagingCall(int killAt, bool afterTool,
       const std::string real = root_.Host("/.emu/real" + platform);
       fs::create_directories(fs::path(real).parent_path());
       fs::copy_file(fs::canonical(tool), real, fs::copy_options::overwrite_existing);
-      fs::permissions(real, fs::perms::owner_all | fs::perms::group_read |
-                                fs::perms::group_exec | fs::perms::others_read |
-                                fs::perms::others_exec);
+      fs::permissions(real, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
       fs::remove(tool);
       root_.Write(platform, Wrapper("'" + real + "'"), 0755);
     }

@@ -92,8 +92,8 @@ int RunAndSignal(const FullMachine& m, const std::vector<std::string>& args,
   return status;
 }
 
-// What the second run did: "" when it completed, or when it failed clearly
-// and (when `before` is given) left the machine as it was before the first
+// What the second run did: "" when it completed, or, when `before` is
+// given, failed clearly and left the machine as it was before the first
 // run, the archive back in the patch.
 std::string SecondRun(const FullMachine& m, const std::vector<std::string>& args,
                       const updt_test::MachineState* before) {
@@ -101,9 +101,9 @@ std::string SecondRun(const FullMachine& m, const std::vector<std::string>& args
   vxm::test::UpdaterRun run = m.Run(args);
   const std::string log = m.Log().substr(logged);
   if (run.rc == 0) return m.Incomplete();
+  if (!before) return "failed with " + std::to_string(run.rc);
   if (log.find(kFailure + std::to_string(run.rc) + ")") == std::string::npos)
     return "failed with " + std::to_string(run.rc) + " and no outcome line";
-  if (!before) return "";
   const updt_test::MachineState after = m.State();
   return updt_test::Differences(before->boot, after.boot) +
          updt_test::Differences(before->volume, after.volume) +
@@ -154,7 +154,8 @@ TEST(Interruption, KilledAtEachPhaseThenRunAgain) {
 }
 
 // A kernel that fits its partition, and one that takes an erase block from
-// the ramdisk's: the sizes and FIS entries of both partitions change.
+// the ramdisk's: the sizes and FIS entries of both partitions change. Each
+// rerun finishes the update, also over a directory left half resized.
 TEST(Interruption, PowerCutAtEachFlashChangeThenRunAgain) {
   for (size_t kernel : {size_t{0x20123}, size_t{0x40123}}) {
     SCOPED_TRACE("kernel of " + std::to_string(kernel) + " bytes");
@@ -181,41 +182,46 @@ TEST(Interruption, PowerCutAtEachFlashChangeThenRunAgain) {
   }
 }
 
-// Staging by moving and by decompressing, killed at each tool call it makes
-// (before the tool runs and right after), on both boot layouts, then the
-// same update again.
-TEST(Interruption, KilledAtEachStagingToolCallThenRunAgain) {
-  using updt_test::BootLayout;
-  for (BootLayout layout : {BootLayout::kRawFlash, BootLayout::kBootPartition}) {
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"-v", "/volume1"}, {"-v", "/volume1", "-x"}}) {
-      SCOPED_TRACE(std::string(layout == BootLayout::kRawFlash ? "raw flash" : "boot partition") +
-                   (args.size() > 2 ? ", decompressing" : ", moving"));
-      size_t calls = 0;
-      {
-        FullMachine m(layout);
-        m.KillAtStagingCall(0, false);
-        ASSERT_EQ(m.Run(args).rc, 0) << ::testing::PrintToString(m.root().SyslogLines());
-        calls = m.StagingCalls().size();
-        ASSERT_GT(calls, 3u) << ::testing::PrintToString(m.StagingCalls());
-      }
-      for (size_t call = 1; call <= calls; ++call) {
-        for (bool after : {false, true}) {
-          SCOPED_TRACE("killed " + std::string(after ? "after" : "before") + " staging call " +
-                       std::to_string(call));
-          FullMachine m(layout);
-          const updt_test::MachineState before = m.State();
-          m.KillAtStagingCall(static_cast<int>(call), after);
-          EXPECT_EQ(m.Run(args).rc, 128 + SIGKILL);
-          m.AwaitRunLock();
-          const std::vector<std::string> made = m.StagingCalls();
-          SCOPED_TRACE("at " + (made.empty() ? std::string("no call") : made.back()));
-          m.KillAtStagingCall(0, false);
-          EXPECT_EQ(SecondRun(m, args, &before), "");
-        }
-      }
+// Staging killed at each tool call it makes (before the tool runs and
+// right after), then the same update again.
+void KillAtEachStagingCall(updt_test::BootLayout layout, const std::vector<std::string>& args) {
+  size_t calls = 0;
+  {
+    FullMachine m(layout);
+    m.KillAtStagingCall(0, false);
+    ASSERT_EQ(m.Run(args).rc, 0) << ::testing::PrintToString(m.root().SyslogLines());
+    calls = m.StagingCalls().size();
+    ASSERT_GT(calls, 3u) << ::testing::PrintToString(m.StagingCalls());
+  }
+  for (size_t call = 1; call <= calls; ++call) {
+    for (bool after : {false, true}) {
+      SCOPED_TRACE("killed " + std::string(after ? "after" : "before") + " staging call " +
+                   std::to_string(call));
+      FullMachine m(layout);
+      const updt_test::MachineState before = m.State();
+      m.KillAtStagingCall(static_cast<int>(call), after);
+      EXPECT_EQ(m.Run(args).rc, 128 + SIGKILL);
+      m.AwaitRunLock();
+      const std::vector<std::string> made = m.StagingCalls();
+      SCOPED_TRACE("at " + (made.empty() ? std::string("no call") : made.back()));
+      m.KillAtStagingCall(0, false);
+      EXPECT_EQ(SecondRun(m, args, &before), "");
     }
   }
+}
+
+// One test each, so that they run side by side.
+TEST(Interruption, KilledAtEachMoveStagingCallOnRawFlash) {
+  KillAtEachStagingCall(updt_test::BootLayout::kRawFlash, {"-v", "/volume1"});
+}
+TEST(Interruption, KilledAtEachDecompressStagingCallOnRawFlash) {
+  KillAtEachStagingCall(updt_test::BootLayout::kRawFlash, {"-v", "/volume1", "-x"});
+}
+TEST(Interruption, KilledAtEachMoveStagingCallOnBootPartition) {
+  KillAtEachStagingCall(updt_test::BootLayout::kBootPartition, {"-v", "/volume1"});
+}
+TEST(Interruption, KilledAtEachDecompressStagingCallOnBootPartition) {
+  KillAtEachStagingCall(updt_test::BootLayout::kBootPartition, {"-v", "/volume1", "-x"});
 }
 
 }  // namespace

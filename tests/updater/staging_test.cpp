@@ -281,7 +281,7 @@ TEST(CleanUpgradeFiles, NeverTheOnlyCopy) {
     const char* staged;  // on the volume
     const char* source;  // in the patch
     bool sourceThere;
-    bool patchGone;  // the patch folder cannot take it back
+    bool patchGone;      // the patch folder cannot take it back
     const char* endsAt;  // nullptr: removed
   };
   const std::string patch = kPatch;

@@ -11,7 +11,8 @@ namespace {
 std::string RecordText(const UPDTPatchInfo* rows, int count) {
   std::string text = "folder=" + updt::boot::Join(gszVolumePath, kBootBackupFolder) + "\n";
   for (int i = 0; i < count; ++i)
-    if (rows[i].fneedupdate == 1 && rows[i].part) text += std::string("part=") + rows[i].part + "\n";
+    if (rows[i].fneedupdate == 1 && rows[i].part)
+      text += std::string("part=") + rows[i].part + "\n";
   return text;
 }
 

@@ -71,5 +71,5 @@ int UPDTBackupOldPartition(void* fis, int count) {
       return -1;
     UPDTProgressWrite('P', 30 + 5 * i);
   }
-  return 0;
+  return UPDTFlashPlanRecord(fis, count);
 }
