@@ -55,6 +55,9 @@ struct Row {
 };
 
 TEST(FailureMatrix, EveryReachableCode) {
+  const auto failFlashWrites = [](const TestRoot& r) {
+    vxm::test::SetFlashKey(r, "/dev/mtd1", "fail_write_after", "1");
+  };
   const Row rows[] = {
       {"patch folder missing",
        3,
@@ -148,7 +151,7 @@ TEST(FailureMatrix, EveryReachableCode) {
        20,
        'P',
        "fail to patch new binaries!!",
-       [](const TestRoot& r) { vxm::test::SetFlashKey(r, "/dev/mtd1", "fail_write_after", "1"); },
+       failFlashWrites,
        BootLayout::kRawFlash,
        {"-v", "/volume1"},
        "/volume1/upd@te/updater",
@@ -159,7 +162,7 @@ TEST(FailureMatrix, EveryReachableCode) {
        20,
        'P',
        "fail to patch new binaries!!",
-       [](const TestRoot& r) { vxm::test::SetFlashKey(r, "/dev/mtd1", "fail_write_after", "1"); },
+       failFlashWrites,
        BootLayout::kRawFlash,
        {"-v", "/volume1"},
        "/volume1/upd@te/updater",
