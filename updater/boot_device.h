@@ -14,6 +14,9 @@ UPDTPhaseEnd UPDTBootDeviceUpdate(UPDTRun& run);
 
 // Restores the eMMC boot files with their partition mounted (rollback).
 int UPDTEmmcBootFilesRestore();
+// The same for the boot partitions of the removable boot device, under the
+// boot lock: a new kernel must not stay over the old system.
+int UPDTBootPartitionFilesRestore();
 
 // The pause before each verification of the boot partition.
 using UPDTSleepFn = void (*)(unsigned seconds);

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "boot/boot_lock.h"
 #include "boot/flash_patch_info.h"
@@ -87,6 +89,13 @@ int VORNRedBootUpdCheckAndApply() {
   return 0;
 }
 
+// The files' backup, or the one that an unfinished run of this update took
+// before it replaced them.
+bool SaveBootFiles(const UPDTPatchInfo* rows, int n) {
+  if (UPDTBootFilesBackupKept(rows, n)) return true;
+  return UPDTBootFilesBackup(rows, n) == 0 && UPDTBootFilesBackupRecord(rows, n) == 0;
+}
+
 // The boot partitions of the removable boot device, under the boot lock.
 UPDTPhaseEnd BootPartitionLayout(UPDTRun& run) {
   UPDTPatchInfo* rows = gBootFileTable;
@@ -102,7 +111,7 @@ UPDTPhaseEnd BootPartitionLayout(UPDTRun& run) {
     return Fail(run, 19);
   }
   UPDTProgressWrite('P', 30);
-  if (!gblGroupUpdate && UPDTBootFilesBackup(rows, n) != 0) {
+  if (!gblGroupUpdate && !SaveBootFiles(rows, n)) {
     LOG("failed to backup images");
     VORNBootPartitionUmount();
     return Fail(run, 15);
@@ -133,6 +142,7 @@ UPDTPhaseEnd BootPartitionLayout(UPDTRun& run) {
     if (j == 4) {
       // Files that never verified must not stay as the boot files.
       UPDTBootFilesRestore(rows, n);
+      run.bootFilesRestored = true;
       VORNBootPartitionUmount();
       return Fail(run, 21, 'P', UPDTPhaseEnd::kRollback);
     }
@@ -183,7 +193,7 @@ UPDTPhaseEnd EmmcLayout(UPDTRun& run) {
     return Fail(run, 19);
   }
   UPDTProgressWrite('P', 20);
-  if (!gblGroupUpdate && UPDTBootFilesBackup(rows, n) < 0) {
+  if (!gblGroupUpdate && !SaveBootFiles(rows, n)) {
     LOG("failed to backup images");
     UPDTUmount(kBootMountPoint);
     return Fail(run, 15);
@@ -233,12 +243,19 @@ UPDTPhaseEnd RawFlashSteps(UPDTRun& run, bool emmc) {
     LOG("[%s]  0x%08X  0x%08X  0x%08X\n", VORNFISRecordName(fis, i).c_str(),
         VORNFISRecordAddress(fis, i), VORNFISRecordSize(fis, i), VORNFISRecordDataLength(fis, i));
   UPDTProgressWrite('P', emmc ? 60 : 10);
-  if (UPDTInitPatchInfo(fis, count) < 0) {
+  // A run stopped inside the flash update left its plan: the same update
+  // finishes it, and a rollback goes back to the directory from before it.
+  std::vector<unsigned char> before;
+  const bool resumed = !gblGroupUpdate && UPDTFlashPlanResume(fis, count, &before) == 1;
+  if (resumed) {
+    run.fis = std::move(before);
+    fis = run.fis.data();
+  } else if (UPDTInitPatchInfo(fis, count) < 0) {
     LOG("fail to initialize patch info ");
     return Fail(run, 19);
   }
   UPDTProgressWrite('P', emmc ? 70 : 20);
-  if (!gblGroupUpdate && UPDTBackupOldPartition(fis, count) < 0) {
+  if (!gblGroupUpdate && !resumed && UPDTBackupOldPartition(fis, count) < 0) {
     LOG("fail to backup old patch info ");
     return Fail(run, 15);
   }
@@ -263,6 +280,17 @@ int UPDTEmmcBootFilesRestore() {
   if (!MountEmmcBoot()) return -1;
   int rc = UPDTBootFilesRestore(gEmmcBootFileTable, kUPDTEmmcBootFileRows);
   UPDTUmount(kBootMountPoint);
+  return rc;
+}
+
+int UPDTBootPartitionFilesRestore() {
+  if (gBootFileTable[0].part == nullptr) return 0;
+  if (VORNBootPartitionMount() != 0) {
+    LOG("fail to unlock boot partition");
+    return -1;
+  }
+  int rc = UPDTBootFilesRestore(gBootFileTable, gBootFileTableCount);
+  if (VORNBootPartitionUmount() != 0) LOG("fail to lock boot partition");
   return rc;
 }
 

@@ -227,19 +227,11 @@ bool WriteChecksum(const std::string& archive) {
   return ok;
 }
 
-// After a failure past the move the volume holds the archive's only copy:
-// it goes back where it came from before the clean-up.
-void PutBack(const std::string& archive, const std::string& src) {
-  struct stat st;
-  if (vxm::sys::lstat(src.c_str(), &st) == 0 || vxm::sys::lstat(archive.c_str(), &st) != 0 ||
-      !S_ISREG(st.st_mode))
-    return;
-  if (vxm::sys::rename(archive.c_str(), src.c_str()) == 0 ||
-      (errno == EXDEV && Move(archive, src) == 0)) {
-    UPDT_LOG(kSrc, "%s moved back to %s", archive.c_str(), src.c_str());
-    return;
-  }
-  UPDT_LOG(kSrc, "Failed to move %s back to %s [%m]", archive.c_str(), src.c_str());
+bool ChecksumLine(const std::string& archive, const std::string& vol) {
+  if (WriteChecksum(archive)) return true;
+  UPDT_LOG(kSrc, "Failed to write checksum file");
+  UPDT_LOG(kSrc, "Failed to write checksum of %s under %s", archive.c_str(), vol.c_str());
+  return false;
 }
 
 // Stages hda1.tgz as VornUpgrade.tar.gz or VornUpgrade.tar with its line
@@ -248,28 +240,20 @@ bool StageSystemArchive(const UPDTPatchVersion& patch, int extract, const std::s
                         const std::string& vol) {
   const std::string src = dir + "/hda1.tgz";
   std::string archive;
-  bool moved = false;
   if (extract == 1 || DecompressionFits(patch, vol)) {
     archive = vol + "/VornUpgrade.tar";
     if (!Decompress(src, archive, patch.extractsize)) return false;
   } else {
     UPDT_LOG(kSrc, "Move hda1.tgz to %s", "VornUpgrade.tar.gz");
     archive = vol + "/VornUpgrade.tar.gz";
-    moved = true;
+    // After a failure the clean-up moves the archive back.
     if (Move(src, archive) != 0) {
       UPDT_LOG(kSrc, "UPDTExecute(%s) fail.",
                UPDTCommandText({"/bin/mv", "-f", src, archive}).c_str());
-      PutBack(archive, src);
       return false;
     }
   }
-  if (!WriteChecksum(archive)) {
-    UPDT_LOG(kSrc, "Failed to write checksum file");
-    UPDT_LOG(kSrc, "Failed to write checksum of %s under %s", archive.c_str(), vol.c_str());
-    if (moved) PutBack(archive, src);
-    return false;
-  }
-  return true;
+  return ChecksumLine(archive, vol);
 }
 
 void StageSideArchives(const std::string& dir, const std::string& vol) {
@@ -302,21 +286,33 @@ void StageSideArchives(const std::string& dir, const std::string& vol) {
 }
 
 // A run ended while staging leaves the patch without hda1.tgz and the
-// volume with an archive that the list does not name: the next boot would
-// refuse it, and only a freshly unpacked patch can stage it again.
-bool UnfinishedStaging(const std::string& dir, const std::string& vol) {
+// volume with an archive that the list may not name yet. hda1.tgz is gone
+// only once mv has finished (a rename is atomic; across file systems the
+// source goes after the copy), so a moved archive is whole: once the
+// decompressor's test passes, its line is written. A decompressed one
+// cannot be told from a part of it: only a freshly unpacked patch can
+// stage it again.
+bool FinishStaging(const std::string& dir, const std::string& vol) {
   const std::string list = vol + "/" VLIBC_CKSUM_LIST;
   for (const char* name : {"VornUpgrade.tar", "VornUpgrade.tar.gz"}) {
+    const std::string archive = vol + "/" + name;
     std::string lines;
-    if (!Exists(vol + "/" + name) || UPDTChecksumLinesFor(list.c_str(), name, &lines) == 0)
-      continue;
+    if (!Exists(archive) || UPDTChecksumLinesFor(list.c_str(), name, &lines) == 0) continue;
+    if (std::string(name) == "VornUpgrade.tar.gz" && VLIBCFileIsFile(archive.c_str()) == 1) {
+      UPDT_LOG(kSrc, "%s/hda1.tgz is gone and %s has no checksum: testing it", dir.c_str(),
+               archive.c_str());
+      if (UPDTExecute({"/usr/bin/xz", "-t", vxm::ChildArg(archive)}) == 0)
+        return ChecksumLine(archive, vol);
+      UPDT_LOG(kSrc, "%s fails its integrity test", archive.c_str());
+      return false;
+    }
     UPDT_LOG(kSrc,
              "%s/hda1.tgz is gone and %s/%s has no checksum: the patch must be unpacked again",
              dir.c_str(), vol.c_str(), name);
     UPDTSetExtraMsg(kSrc, "The patch must be unpacked again.");
-    return true;
+    return false;
   }
-  return false;
+  return true;
 }
 
 }  // namespace
@@ -325,7 +321,7 @@ int UPDTMoveExtractPatch(const UPDTPatchVersion* patch, int extract) {
   if (!patch) return -1;
   const std::string dir = gszPatchDir, vol = gszVolumePath;
   const bool archive = Exists(dir + "/hda1.tgz");
-  if (archive ? !StageSystemArchive(*patch, extract, dir, vol) : UnfinishedStaging(dir, vol)) {
+  if (archive ? !StageSystemArchive(*patch, extract, dir, vol) : !FinishStaging(dir, vol)) {
     UPDTCleanUpgradeFiles();
     return -1;
   }

@@ -9,6 +9,7 @@
 
 #include "platform/root.h"
 #include "platform/sys.h"
+#include "updater/boot/backup_record.h"
 #include "updater/boot_device.h"
 #include "updater/platform_calls.h"
 #include "updater/progress.h"
@@ -29,6 +30,9 @@ constexpr const char* kResetReasonBuild = "7135";
 }  // namespace
 
 void UPDTRemoveFlashBackup() {
+  // The records go first: a folder half removed must not pass for the
+  // backup of an unfinished update.
+  updt::boot::DropBackupRecords();
   std::string folder = vxm::boot::PatchPath(vxm::boot::kBackupFolder);
   std::string arg = vxm::ChildArg(folder);
   int r = VLIBCExeclDetached("/bin/rm", "-rf", arg.c_str(), nullptr);
@@ -38,6 +42,7 @@ void UPDTRemoveFlashBackup() {
 void UPDTRollbackPath(UPDTRun& run) {
   bool keepBackup = false;
   if (!run.flashSkipped && !gblGroupUpdate) {
+    if (run.usbBoot && !run.bootFilesRestored) UPDTBootPartitionFilesRestore();
     if (gblEmmcBoot) UPDTEmmcBootFilesRestore();
     if (run.fisRead && UPDTRollBack(run.fis.data(), run.fisCount) < 0) {
       UPDT_LOG(kSrc, "UPDTRollBack() fail");

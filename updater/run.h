@@ -33,6 +33,7 @@ struct UPDTRun {
   std::optional<vxm::io::ScopedChdir> savedDir;
   bool flashSkipped = false;       // the patch carries "noflashupdate"
   bool driverBufferTaken = false;  // call 405(1) was made: the tail releases with 405(0)
+  bool bootFilesRestored = false;  // the boot partition's files are back already
   // The FIS directory, once the flash steps have read it.
   std::vector<unsigned char> fis;
   int fisCount = 0;

@@ -368,6 +368,26 @@ TEST(BootDevice, FailedFlashWriteRestoresTheEmmcFilesOnTheirPartition) {
   for (size_t i = 0; i < 6; ++i) EXPECT_EQ(m.root().Read(vxm::test::TemplateDevice(i)), flash[i]);
 }
 
+// A first run stopped after the boot device was written, then the same
+// update again, which fails: its rollback brings back the boot files and
+// the flash from before the first run, not what the first run wrote.
+TEST(BootDevice, EmmcRerunRollsBackToBeforeTheFirstRun) {
+  Machine m(Layout::kEmmc);
+  std::vector<std::string> flash;
+  for (size_t i = 0; i < 6; ++i) flash.push_back(m.root().Read(vxm::test::TemplateDevice(i)));
+  ASSERT_EQ(m.Phase(), UPDTPhaseEnd::kGoOn);
+  ASSERT_EQ(m.BootFiles(), NewBootFiles());
+
+  UPDTRun again;
+  ASSERT_EQ(UPDTBootDeviceUpdate(again), UPDTPhaseEnd::kGoOn);
+  again.Fail(26, 'C');
+  UPDTFinishRun(again, UPDTPhaseEnd::kRollback);
+
+  EXPECT_EQ(m.BootFiles(), OldBootFiles());
+  for (size_t i = 0; i < 6; ++i) EXPECT_EQ(m.root().Read(vxm::test::TemplateDevice(i)), flash[i]);
+  EXPECT_FALSE(m.root().Exists(std::string(kPatchDir) + "/b@ckup"));
+}
+
 TEST(BootDevice, BootLoaderScript) {
   struct Case {
     const char* name;

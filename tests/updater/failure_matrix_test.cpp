@@ -10,6 +10,7 @@
 // code 19 from the boot-loader script (only a failed fork counts; a missing
 // shell is the script's own failure).
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <functional>
@@ -47,10 +48,18 @@ struct Row {
   std::vector<std::string> args = {"-v", "/volume1"};
   std::string argv0 = "/volume1/upd@te/updater";
   bool startInDoomedFolder = false;  // the run starts in a folder removed under it
+  // A first run of the same update killed right after the staging call
+  // that holds this text; the row's fault is then made for the rerun,
+  // which must leave the machine as it was before the first run.
+  const char* killedAfter = nullptr;
+  size_t kernel = 0x20123;  // raw flash: a larger one takes blocks of the ramdisk's
   std::function<void(const TestRoot&)> check = nullptr;  // what else the run must leave
 };
 
 TEST(FailureMatrix, EveryReachableCode) {
+  const auto failFlashWrites = [](const TestRoot& r) {
+    vxm::test::SetFlashKey(r, "/dev/mtd1", "fail_write_after", "1");
+  };
   const Row rows[] = {
       {"patch folder missing",
        3,
@@ -84,6 +93,8 @@ TEST(FailureMatrix, EveryReachableCode) {
        {"-v", "/volume1"},
        "/volume1/upd@te/updater",
        false,
+       nullptr,
+       Row{}.kernel,
        [](const TestRoot& r) {
          struct stat st;
          ASSERT_EQ(::lstat(r.Host("/tmp/update.message").c_str(), &st), 0);
@@ -135,6 +146,62 @@ TEST(FailureMatrix, EveryReachableCode) {
              {"", 0, "case \"$3\" in */zImage) echo \"1 1 $3\";; *) exec cksum \"$3\";; esac"});
        },
        BootLayout::kBootPartition},
+      // The first run had moved the archive (nothing names it yet) and
+      // written the boot device when it was killed.
+      {"killed once the archive moved, then no checksum for it",
+       26,
+       'C',
+       "Failed to write checksum of",
+       [](const TestRoot& r) {
+         r.StubTool(VLIBC_CKSUM_TOOL,
+                    {"", 0, "case \"$3\" in VornUpgrade*) exit 1;; *) exec cksum \"$3\";; esac"});
+       },
+       BootLayout::kBootPartition,
+       {"-v", "/volume1"},
+       "/volume1/upd@te/updater",
+       false,
+       "/hda1.tgz"},
+      {"killed once the archive moved, then no checksum for it",
+       26,
+       'C',
+       "Failed to write checksum of",
+       [](const TestRoot& r) { vxm::test::StubCksum(r, 1); },
+       BootLayout::kRawFlash,
+       {"-v", "/volume1"},
+       "/volume1/upd@te/updater",
+       false,
+       "/hda1.tgz"},
+      {"killed once the archive moved, then the flash writes failing",
+       20,
+       'P',
+       "fail to patch new binaries!!",
+       failFlashWrites,
+       BootLayout::kRawFlash,
+       {"-v", "/volume1"},
+       "/volume1/upd@te/updater",
+       false,
+       "/hda1.tgz"},
+      {"kernel grown over the ramdisk, killed once the archive moved, then the flash writes "
+       "failing",
+       20,
+       'P',
+       "fail to patch new binaries!!",
+       failFlashWrites,
+       BootLayout::kRawFlash,
+       {"-v", "/volume1"},
+       "/volume1/upd@te/updater",
+       false,
+       "/hda1.tgz",
+       0x40123},
+      // Only a plan of this update explains an overlap.
+      {"kernel entry grown over the ramdisk, a damaged plan", 19, 'P',
+       "overlap in the FIS directory",
+       [](const TestRoot& r) {
+         auto records = updt_test::FlashRecords();
+         records[1].size += 0x20000;
+         vxm::test::MakeFlash(r, "/dev/mtd5", 0x10000, 0x10000, vxm::test::FisDirectory(records));
+         r.Write(InPatch("b@ckup/flash.plan"), "vxm flash plan 1\nerasesize 10000\nsum 0\n");
+       }},
       // Everything is staged and written when the way back fails.
       {"start folder removed under the run",
        2,
@@ -151,9 +218,16 @@ TEST(FailureMatrix, EveryReachableCode) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    FullMachine m(row.layout);
+    FullMachine m(row.layout, row.kernel);
+    const updt_test::MachineState first = m.State();
+    if (row.killedAfter) {
+      m.KillAtStagingCall(0, true, row.killedAfter);
+      ASSERT_EQ(m.Run(row.args).rc, 128 + SIGKILL);
+      m.AwaitRunLock();
+      m.KillAtStagingCall(0, false);
+    }
     if (row.setup) row.setup(m.root());
-    const updt_test::MachineState before = m.State();
+    const updt_test::MachineState before = row.killedAfter ? first : m.State();
 
     vxm::test::UpdaterRun run;
     if (row.startInDoomedFolder) {

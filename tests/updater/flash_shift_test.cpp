@@ -5,11 +5,13 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "boot/flash_patch_info.h"
 #include "boot/mtd.h"
+#include "platform/flash.h"
 #include "platform/sys.h"
 #include "support/flash.h"
 #include "support/root.h"
@@ -98,6 +100,86 @@ TEST_F(FlashShift, GroupUpdateRefusesBeforeErasing) {
   ASSERT_EQ(UPDTInitPatchInfo(fis.data(), count), 0);
   EXPECT_EQ(UPDTDoPatch(fis.data(), count), -1);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(root.Read(devices[i]), before[i]) << i;
+}
+
+// The plan the backup records is taken up again only by the same update
+// over a directory that it explains; anything else is no plan.
+TEST_F(FlashShift, RecordedPlanIsResumedOnlyAsRecorded) {
+  const std::string patch = kPatch;
+  const std::string plan = patch + "/b@ckup/flash.plan";
+  auto setEntry = [](std::string& dir, int i, uint32_t address, uint32_t size) {
+    auto* r = reinterpret_cast<unsigned char*>(dir.data()) + i * VORN_FIS_RECORD_SIZE;
+    vxm::flash::StoreLE32(r + vxm::flash::kFisAddressOffset, address);
+    vxm::flash::StoreLE32(r + vxm::flash::kFisSizeOffset, size);
+  };
+  struct Case {
+    const char* name;
+    std::function<void(const TestRoot&, std::string& dir)> change;
+    int resumed;
+  };
+  const Case cases[] = {
+      {"before the first change", [](const TestRoot&, std::string&) {}, 1},
+      // zImage lent its last block to rd.gz, whose entry is still the old one.
+      {"the lender's entry rewritten",
+       [&](const TestRoot&, std::string& d) { setEntry(d, 1, 4 * kE, 7 * kE); }, 1},
+      {"an entry neither before nor planned",
+       [&](const TestRoot&, std::string& d) { setEntry(d, 1, 4 * kE, 6 * kE); }, 0},
+      {"a byte of the plan changed",
+       [&](const TestRoot& r, std::string&) {
+         std::string text = r.Read(plan);
+         text[text.size() / 2] ^= 1;
+         r.Write(plan, text);
+       },
+       0},
+      {"the patch's image of another length",
+       [&](const TestRoot& r, std::string&) {
+         r.Write(patch + "/rd.bin", std::string(4 * kE, 'S'));
+       },
+       0},
+      {"a saved partition missing",
+       [&](const TestRoot& r, std::string&) { r.Remove(patch + "/b@ckup/mtd_zImage"); }, 0},
+      {"a link in the plan's place",
+       [&](const TestRoot& r, std::string&) {
+         r.Write("/root/plan", r.Read(plan));
+         r.Remove(plan);
+         ::symlink(r.Host("/root/plan").c_str(), r.Host(plan).c_str());
+       },
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    root.Remove(patch + "/b@ckup");
+    for (size_t i = 0; i < 6; ++i)
+      gBootFileTable[i] = {
+          vxm::test::kTemplateParts[i], vxm::test::kTemplateFiles[i], 0, 0, 0, 0, 0, 0, 1};
+    root.Write(patch + "/rd.bin", std::string(5 * kE, 'R'));
+    ASSERT_EQ(UPDTInitPatchInfo(fis.data(), count), 0);
+    ASSERT_EQ(UPDTBackupOldPartition(fis.data(), count), 0);
+    // What the write would do: rd.gz grows into zImage's last block.
+    std::vector<UPDTPatchInfo> planned(gBootFileTable, gBootFileTable + 6);
+    ASSERT_EQ(ErrUPDTAdjustPartitionSize(planned.data(), 6), 0);
+
+    std::string dir = fis;
+    c.change(root, dir);
+    std::vector<unsigned char> old;
+    std::memset(gBootFileTable, 0, sizeof(UPDTPatchInfo) * 6);
+    for (size_t i = 0; i < 6; ++i)
+      gBootFileTable[i] = {
+          vxm::test::kTemplateParts[i], vxm::test::kTemplateFiles[i], 0, 0, 0, 0, 0, 0, 1};
+    ASSERT_EQ(UPDTFlashPlanResume(dir.data(), count, &old), c.resumed);
+    if (!c.resumed) continue;
+    EXPECT_TRUE(std::string(old.begin(), old.end()) ==
+                fis.substr(0, static_cast<size_t>(count) * VORN_FIS_RECORD_SIZE));
+    for (int i = 0; i < 6; ++i) {
+      SCOPED_TRACE(gBootFileTable[i].part);
+      EXPECT_EQ(gBootFileTable[i].start, planned[i].start);
+      EXPECT_EQ(gBootFileTable[i].size, planned[i].size);
+      EXPECT_EQ(gBootFileTable[i].datalen, planned[i].datalen);
+      EXPECT_EQ(gBootFileTable[i].fneedupdate, planned[i].fneedupdate);
+      EXPECT_STREQ(gBootFileTable[i].file, planned[i].file);
+      EXPECT_GE(gBootFileTable[i].balance, 0);
+    }
+  }
 }
 
 }  // namespace

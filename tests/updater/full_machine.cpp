@@ -7,12 +7,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 
+#include "boot/mtd.h"
 #include "platform/sys.h"
 #include "support/cksum.h"
 #include "support/flash.h"
 #include "updater/machine.h"
 #include "updater/staging_fixture.h"
+#include "vlibc/cksum.h"
+#include "vlibc/lock.h"
 
 namespace updt_test {
 
@@ -136,6 +140,112 @@ vxm::test::UpdaterRun FullMachine::Run(const std::vector<std::string>& args,
   argv.insert(argv.end(), args.begin(), args.end());
   return vxm::test::RunProgram(VXM_UPDATER_BIN, argv,
                                {"VXM_ROOT=" + root_.path(), "VXM_CLOCK_SCALE=0"});
+}
+
+std::string FullMachine::Incomplete() const {
+  std::string why;
+  if (VLIBCCksumCheckDir("/volume1") != 0) why += "volume check fails; ";
+  if (!root_.Exists("/volume1/VornUpgrade.tar.gz") && !root_.Exists("/volume1/VornUpgrade.tar"))
+    why += "no archive; ";
+  if (!root_.Exists("/volume1/VornUpgradePackages/a.spk")) why += "no packages; ";
+  if (layout_ == BootLayout::kBootPartition) {
+    if (root_.Read("/.emu/fs/dev/vornboot2/zImage") != kernel_) why += "old kernel; ";
+    if (VLIBCCksumCheckDir("/.emu/fs/dev/vornboot2") != 0) why += "boot partition check fails; ";
+    return why;
+  }
+  if (root_.Read("/dev/mtd1").substr(0, kernel_.size()) != kernel_) why += "old kernel; ";
+  const std::string dir = root_.Read("/dev/mtd5");
+  uint32_t end = 0;
+  for (int i = 0; i < 6; ++i) {
+    const std::string dev = vxm::test::TemplateDevice(static_cast<size_t>(i));
+    if (std::stoul(vxm::test::FlashKey(root_, dev, "size"), nullptr, 0) !=
+        VORNFISRecordSize(dir.data(), i))
+      why += "FIS size of " + dev + "; ";
+    // The template's partitions follow each other in flash order.
+    if (VORNFISRecordAddress(dir.data(), i) < end) why += "FIS entries overlap at " + dev + "; ";
+    end = VORNFISRecordAddress(dir.data(), i) + VORNFISRecordSize(dir.data(), i);
+    // The directory holds itself.
+    const uint32_t datalen = VORNFISRecordDataLength(dir.data(), i);
+    if (i != 1 && i != 5 &&
+        root_.Read(dev).substr(0, datalen) != std::string(datalen, static_cast<char>('a' + i)))
+      why += "data of " + dev + "; ";
+  }
+  if (VORNFISRecordDataLength(dir.data(), 1) != kernel_.size()) why += "FIS kernel length; ";
+  return why;
+}
+
+namespace {
+
+// The wrapper in a tool's place. The updater is the outermost process of
+// that name above the call (xz runs under its decompressing child).
+std::string Wrapper(const std::string& real) {
+  std::string text = R"sh(#!/bin/sh
+emu="$VXM_ROOT/.emu"
+case $(cat "$VXM_ROOT/tmp/update.progress" 2>/dev/null) in C:*) ;; *) exec REAL "$@";; esac
+echo "$0 $*" >> "$emu/staging_calls"
+read at after holding < "$emu/staging_kill"
+hit=0
+if [ -n "$holding" ]; then
+  case "$0 $*" in *"$holding"*) hit=1;; esac
+elif [ "$(wc -l < "$emu/staging_calls")" = "$at" ]; then
+  hit=1
+fi
+[ $hit = 1 ] || exec REAL "$@"
+echo "0 0" > "$emu/staging_kill"
+rc=1
+[ "$after" = 1 ] && { REAL "$@"; rc=$?; }
+p=$PPID
+while [ "$(cat /proc/$p/comm)" != updater ]; do
+  p=$(cut -d' ' -f4 /proc/$p/stat)
+  [ "$p" -gt 1 ] || exit $rc
+done
+while q=$(cut -d' ' -f4 /proc/$p/stat) && [ "$(cat /proc/$q/comm)" = updater ]; do p=$q; done
+kill -KILL $p
+exit $rc
+)sh";
+  for (size_t at; (at = text.find("REAL")) != std::string::npos;) text.replace(at, 4, real);
+  return text;
+}
+
+}  // namespace
+
+void FullMachine::KillAtStagingCall(int killAt, bool afterTool, const std::string& holding) const {
+  root_.Write("/.emu/staging_kill",
+              std::to_string(killAt) + " " + (afterTool ? "1" : "0") + " " + holding + "\n");
+  if (wrapped_) return;
+  wrapped_ = true;
+  for (const char* folder : {"/bin", "/sbin", "/usr/bin", "/usr/sbin", "/usr/vorn/sbin"}) {
+    std::error_code ec;
+    std::vector<fs::path> tools;
+    for (const auto& e : fs::directory_iterator(root_.Host(folder), ec)) {
+      const std::string name = e.path().filename();
+      if (!name.ends_with(".stub-out")) tools.push_back(e.path());
+    }
+    for (const fs::path& tool : tools) {
+      const std::string platform = std::string(folder) + "/" + tool.filename().string();
+      // A copy, never the host's tool itself.
+      const std::string real = root_.Host("/.emu/real" + platform);
+      fs::create_directories(fs::path(real).parent_path());
+      fs::copy_file(fs::canonical(tool), real, fs::copy_options::overwrite_existing);
+      fs::permissions(real, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+      fs::remove(tool);
+      root_.Write(platform, Wrapper("'" + real + "'"), 0755);
+    }
+  }
+}
+
+std::vector<std::string> FullMachine::StagingCalls() const {
+  std::vector<std::string> calls;
+  std::istringstream in(root_.Read("/.emu/staging_calls"));
+  for (std::string line; std::getline(in, line);) calls.push_back(line);
+  return calls;
+}
+
+void FullMachine::AwaitRunLock() const {
+  int lock = -1;
+  EXPECT_EQ(VLIBCFileLockTimeByFile("/var/run/vornupdate.lock", 1, 10, &lock), 1);
+  if (lock >= 0) VLIBCFileUnlockByFile(lock);
 }
 
 std::string FullMachine::Record() const {

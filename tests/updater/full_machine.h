@@ -50,11 +50,32 @@ class FullMachine {
   // The text up to the progress record's second ':' ("C:-26:").
   std::string Record() const;
   std::string Log() const { return root_.Read("/var/log/vornupdate.log"); }
+  BootLayout layout() const { return layout_; }
+
+  // What a complete update has not left here ("" when it is all there):
+  // the archive with its line, the packages, the new kernel on the boot
+  // device, and on raw flash every FIS entry naming its partition as the
+  // flash has it, with the partitions the patch leaves alone holding
+  // their data.
+  std::string Incomplete() const;
+
+  // Wraps every tool of the machine (copies of the originals run behind the
+  // wrappers): each call made while the progress record is at stage 'C'
+  // is listed in StagingCalls(), and the call numbered `killAt` (from 1;
+  // 0: none), or the first whose command line holds `holding`, kills the
+  // updater before the tool runs or, with `afterTool`, right after it; one
+  // kill at most. May be called again to move the kill.
+  void KillAtStagingCall(int killAt, bool afterTool, const std::string& holding = "") const;
+  std::vector<std::string> StagingCalls() const;
+  // Waits until children that a killed run left behind have ended: they
+  // hold its run lock.
+  void AwaitRunLock() const;
 
  private:
   vxm::test::TestRoot root_;
   BootLayout layout_;
   std::string kernel_;
+  mutable bool wrapped_ = false;
 };
 
 // The entries that differ between two trees, one per line ("+name",

@@ -17,14 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "boot/mtd.h"
 #include "platform/io.h"
-#include "support/flash.h"
 #include "support/root.h"
 #include "updater/full_machine.h"
 #include "updater/machine.h"
-#include "vlibc/cksum.h"
-#include "vlibc/lock.h"
 
 extern char** environ;
 
@@ -92,54 +88,26 @@ int RunAndSignal(const FullMachine& m, const std::vector<std::string>& args,
   }
   in.reset();
   ::unlink(fifo.c_str());
-  // Children a killed run left behind finish first: they hold its lock.
-  int lock = -1;
-  EXPECT_EQ(VLIBCFileLockTimeByFile("/var/run/vornupdate.lock", 1, 10, &lock), 1);
-  if (lock >= 0) VLIBCFileUnlockByFile(lock);
+  m.AwaitRunLock();
   return status;
 }
 
-// The update is all there: the archive with its line, the packages, the
-// kernel in its partition, and every FIS entry naming its partition as the
-// flash has it.
-std::string Incomplete(const FullMachine& m) {
-  const TestRoot& root = m.root();
-  std::string why;
-  if (VLIBCCksumCheckDir("/volume1") != 0) why += "volume check fails; ";
-  if (!root.Exists("/volume1/VornUpgrade.tar.gz") && !root.Exists("/volume1/VornUpgrade.tar"))
-    why += "no archive; ";
-  if (!root.Exists("/volume1/VornUpgradePackages/a.spk")) why += "no packages; ";
-  if (root.Read("/dev/mtd1").substr(0, m.Kernel().size()) != m.Kernel()) why += "old kernel; ";
-  const std::string dir = root.Read("/dev/mtd5");
-  uint32_t end = 0;
-  for (int i = 0; i < 6; ++i) {
-    const std::string dev = vxm::test::TemplateDevice(static_cast<size_t>(i));
-    if (std::stoul(vxm::test::FlashKey(root, dev, "size"), nullptr, 0) !=
-        VORNFISRecordSize(dir.data(), i))
-      why += "FIS size of " + dev + "; ";
-    // The template's partitions follow each other in flash order.
-    if (VORNFISRecordAddress(dir.data(), i) < end) why += "FIS entries overlap at " + dev + "; ";
-    end = VORNFISRecordAddress(dir.data(), i) + VORNFISRecordSize(dir.data(), i);
-    // The partitions the patch leaves alone keep their data, moved or not
-    // (the directory holds itself).
-    const uint32_t datalen = VORNFISRecordDataLength(dir.data(), i);
-    if (i != 1 && i != 5 &&
-        root.Read(dev).substr(0, datalen) != std::string(datalen, static_cast<char>('a' + i)))
-      why += "data of " + dev + "; ";
-  }
-  if (VORNFISRecordDataLength(dir.data(), 1) != m.Kernel().size()) why += "FIS kernel length; ";
-  return why;
-}
-
-// What the second run did: "" when it completed or failed clearly.
-std::string SecondRun(const FullMachine& m, const std::vector<std::string>& args) {
+// What the second run did: "" when it completed, or, when `before` is
+// given, failed clearly and left the machine as it was before the first
+// run, the archive back in the patch.
+std::string SecondRun(const FullMachine& m, const std::vector<std::string>& args,
+                      const updt_test::MachineState* before) {
   const size_t logged = m.Log().size();
   vxm::test::UpdaterRun run = m.Run(args);
   const std::string log = m.Log().substr(logged);
-  if (run.rc == 0) return Incomplete(m);
+  if (run.rc == 0) return m.Incomplete();
+  if (!before) return "failed with " + std::to_string(run.rc);
   if (log.find(kFailure + std::to_string(run.rc) + ")") == std::string::npos)
     return "failed with " + std::to_string(run.rc) + " and no outcome line";
-  return "";
+  const updt_test::MachineState after = m.State();
+  return updt_test::Differences(before->boot, after.boot) +
+         updt_test::Differences(before->volume, after.volume) +
+         updt_test::Differences(before->patch, after.patch);
 }
 
 bool Is(const std::string& want, const std::string& record) { return record == want; }
@@ -174,18 +142,20 @@ TEST(Interruption, KilledAtEachPhaseThenRunAgain) {
     for (int sig : {SIGTERM, SIGKILL}) {
       SCOPED_TRACE(std::string(p.name) + (sig == SIGTERM ? " SIGTERM" : " SIGKILL"));
       FullMachine m;
+      const updt_test::MachineState before = m.State();
       if (!p.tool.empty())
         m.root().StubTool(p.tool, {"", 0, "SIG=" + std::to_string(sig) + "\n" + p.script});
       const int status = RunAndSignal(m, p.args, p.when, sig);
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
       if (!p.tool.empty()) m.root().LinkTool(p.tool);
-      EXPECT_EQ(SecondRun(m, p.args), "");
+      EXPECT_EQ(SecondRun(m, p.args, &before), "");
     }
   }
 }
 
 // A kernel that fits its partition, and one that takes an erase block from
-// the ramdisk's: the sizes and FIS entries of both partitions change.
+// the ramdisk's: the sizes and FIS entries of both partitions change. Each
+// rerun finishes the update, also over a directory left half resized.
 TEST(Interruption, PowerCutAtEachFlashChangeThenRunAgain) {
   for (size_t kernel : {size_t{0x20123}, size_t{0x40123}}) {
     SCOPED_TRACE("kernel of " + std::to_string(kernel) + " bytes");
@@ -196,7 +166,7 @@ TEST(Interruption, PowerCutAtEachFlashChangeThenRunAgain) {
       m.root().Write("/.emu/power", "");
       vxm::test::UpdaterRun run = m.Run({"-v", "/volume1"});
       ASSERT_EQ(run.rc, 0) << ::testing::PrintToString(m.root().SyslogLines());
-      ASSERT_EQ(Incomplete(m), "");
+      ASSERT_EQ(m.Incomplete(), "");
       changes = std::stoull(m.root().Read("/.emu/power").substr(std::string("changes=").size()));
     }
     ASSERT_GT(changes, 3u);
@@ -207,9 +177,51 @@ TEST(Interruption, PowerCutAtEachFlashChangeThenRunAgain) {
       vxm::test::UpdaterRun first = m.Run({"-v", "/volume1"});
       EXPECT_EQ(first.rc, 128 + SIGKILL);
       m.root().Remove("/.emu/power");
-      EXPECT_EQ(SecondRun(m, {"-v", "/volume1"}), "");
+      EXPECT_EQ(SecondRun(m, {"-v", "/volume1"}, nullptr), "");
     }
   }
+}
+
+// Staging killed at each tool call it makes (before the tool runs and
+// right after), then the same update again.
+void KillAtEachStagingCall(updt_test::BootLayout layout, const std::vector<std::string>& args) {
+  size_t calls = 0;
+  {
+    FullMachine m(layout);
+    m.KillAtStagingCall(0, false);
+    ASSERT_EQ(m.Run(args).rc, 0) << ::testing::PrintToString(m.root().SyslogLines());
+    calls = m.StagingCalls().size();
+    ASSERT_GT(calls, 3u) << ::testing::PrintToString(m.StagingCalls());
+  }
+  for (size_t call = 1; call <= calls; ++call) {
+    for (bool after : {false, true}) {
+      SCOPED_TRACE("killed " + std::string(after ? "after" : "before") + " staging call " +
+                   std::to_string(call));
+      FullMachine m(layout);
+      const updt_test::MachineState before = m.State();
+      m.KillAtStagingCall(static_cast<int>(call), after);
+      EXPECT_EQ(m.Run(args).rc, 128 + SIGKILL);
+      m.AwaitRunLock();
+      const std::vector<std::string> made = m.StagingCalls();
+      SCOPED_TRACE("at " + (made.empty() ? std::string("no call") : made.back()));
+      m.KillAtStagingCall(0, false);
+      EXPECT_EQ(SecondRun(m, args, &before), "");
+    }
+  }
+}
+
+// One test each, so that they run side by side.
+TEST(Interruption, KilledAtEachMoveStagingCallOnRawFlash) {
+  KillAtEachStagingCall(updt_test::BootLayout::kRawFlash, {"-v", "/volume1"});
+}
+TEST(Interruption, KilledAtEachDecompressStagingCallOnRawFlash) {
+  KillAtEachStagingCall(updt_test::BootLayout::kRawFlash, {"-v", "/volume1", "-x"});
+}
+TEST(Interruption, KilledAtEachMoveStagingCallOnBootPartition) {
+  KillAtEachStagingCall(updt_test::BootLayout::kBootPartition, {"-v", "/volume1"});
+}
+TEST(Interruption, KilledAtEachDecompressStagingCallOnBootPartition) {
+  KillAtEachStagingCall(updt_test::BootLayout::kBootPartition, {"-v", "/volume1", "-x"});
 }
 
 }  // namespace

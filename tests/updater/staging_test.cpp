@@ -209,40 +209,113 @@ TEST(MoveExtractPatch, FailuresLeaveNothingStaged) {
 // A run ended while staging (killed, or the power lost) leaves the
 // patch without hda1.tgz; what it staged counts only with its line.
 TEST(MoveExtractPatch, RerunOverAnUnfinishedStaging) {
+  enum class Ends { kStaged, kBackInPatch, kKeptUnlisted };
   struct Case {
     const char* name;
     const char* archive;  // left on the volume
+    bool whole;           // the xz archive, else bytes that are none
     const char* list;     // the volume's checksum.vorn, nullptr: none
     int rc;
+    Ends ends;
+    const char* line;
   };
   const Case cases[] = {
-      {"moved, no list", "VornUpgrade.tar.gz", nullptr, -1},
-      {"half decompressed, an old list", "VornUpgrade.tar", "1 2 VornUpgrade.tar.gz 3 4\n", -1},
-      {"staged with its line", "VornUpgrade.tar", nullptr, 0},
+      {"moved, no list", "VornUpgrade.tar.gz", true, nullptr, 0, Ends::kStaged,
+       "/volume1/upd@te/hda1.tgz is gone and /volume1/VornUpgrade.tar.gz has no checksum"},
+      {"moved, damaged, no list", "VornUpgrade.tar.gz", false, nullptr, -1, Ends::kBackInPatch,
+       "/volume1/VornUpgrade.tar.gz fails its integrity test"},
+      {"moved, an old list", "VornUpgrade.tar.gz", true, "1 2 VornUpgrade.tar 3 4\n", 0,
+       Ends::kStaged, "is written"},
+      {"half decompressed, an old list", "VornUpgrade.tar", false, "1 2 VornUpgrade.tar.gz 3 4\n",
+       -1, Ends::kKeptUnlisted, "the patch must be unpacked again"},
+      {"staged with its line", "VornUpgrade.tar", false, "", 0, Ends::kStaged, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Staging s;
-    s.root.Remove(std::string(kPatch) + "/hda1.tgz");
+    const std::string hda1 = std::string(kPatch) + "/hda1.tgz";
+    const std::string bytes = c.whole ? s.root.Read(hda1) : std::string("staged");
+    s.root.Remove(hda1);
     s.root.Write(std::string(kPatch) + "/packages/a.spk", "a");
-    s.root.Write(std::string("/volume1/") + c.archive, "staged");
-    if (c.list) {
+    s.root.Write(std::string("/volume1/") + c.archive, bytes);
+    if (c.list && c.list[0]) {
       s.root.Write("/volume1/checksum.vorn", c.list);
-    } else if (c.rc == 0) {
+    } else if (c.list) {
       vxm::test::WriteChecksumList(s.root, "/volume1", {c.archive});
     }
     UPDTPatchVersion p = Sizes(10, 10, 10, 10);
     EXPECT_EQ(UPDTMoveExtractPatch(&p, 0), c.rc);
-    if (c.rc == 0) {
-      EXPECT_EQ(VLIBCCksumCheckDir("/volume1"), 0);
-      EXPECT_EQ(s.root.Read("/volume1/VornUpgradePackages/a.spk"), "a");
+    if (c.line) {
+      EXPECT_TRUE(Contains(s.root.SyslogLines(), c.line));
+    }
+    switch (c.ends) {
+      case Ends::kStaged:
+        EXPECT_EQ(VLIBCCksumCheckDir("/volume1"), 0);
+        EXPECT_EQ(s.root.Read(std::string("/volume1/") + c.archive), bytes);
+        EXPECT_EQ(s.root.Read("/volume1/VornUpgradePackages/a.spk"), "a");
+        break;
+      case Ends::kBackInPatch:
+        EXPECT_EQ(s.root.Read(hda1), bytes);
+        EXPECT_TRUE(s.NothingStaged());
+        break;
+      case Ends::kKeptUnlisted:
+        // No copy of it is left elsewhere: it stays, and nothing names it.
+        EXPECT_EQ(s.root.Read(std::string("/volume1/") + c.archive), bytes);
+        EXPECT_FALSE(s.Has("checksum.vorn"));
+        EXPECT_EQ(s.root.Read("/tmp/update.message"),
+                  "extramsg=\"The patch must be unpacked again.\"\n");
+        break;
+    }
+    if (c.rc != 0) {
+      EXPECT_FALSE(s.Has("VornUpgradePackages"));
+      EXPECT_EQ(s.root.Read(std::string(kPatch) + "/packages/a.spk"), "a");
+    }
+  }
+}
+
+// The clean-up removes a staged file only while the patch holds its source;
+// else the file is the only copy and goes back, or stays where it is.
+TEST(CleanUpgradeFiles, NeverTheOnlyCopy) {
+  struct Case {
+    const char* name;
+    const char* staged;  // on the volume
+    const char* source;  // in the patch
+    bool sourceThere;
+    bool patchGone;      // the patch folder cannot take it back
+    const char* endsAt;  // nullptr: removed
+  };
+  const std::string patch = kPatch;
+  const Case cases[] = {
+      {"moved archive, hda1.tgz gone", "VornUpgrade.tar.gz", "hda1.tgz", false, false,
+       "/volume1/upd@te/hda1.tgz"},
+      {"moved archive beside hda1.tgz", "VornUpgrade.tar.gz", "hda1.tgz", true, false, nullptr},
+      {"moved archive that cannot go back", "VornUpgrade.tar.gz", "hda1.tgz", false, true,
+       "/volume1/VornUpgrade.tar.gz"},
+      {"decompressed archive, hda1.tgz gone", "VornUpgrade.tar", "hda1.tgz", false, false,
+       "/volume1/VornUpgrade.tar"},
+      {"decompressed archive beside hda1.tgz", "VornUpgrade.tar", "hda1.tgz", true, false, nullptr},
+      {"moved index, its source gone", "VornUpgradeIndexdb.txz", "indexdb.txz", false, false,
+       "/volume1/upd@te/indexdb.txz"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Staging s;
+    s.root.Remove(patch + "/hda1.tgz");
+    if (c.sourceThere) s.root.Write(patch + "/" + c.source, "source");
+    if (c.patchGone) s.root.Remove(patch);
+    s.root.Write(std::string("/volume1/") + c.staged, "staged");
+    s.root.Write("/volume1/checksum.vorn", "a line\n");
+    UPDTCleanUpgradeFiles();
+    EXPECT_FALSE(s.Has("checksum.vorn"));
+    if (c.sourceThere) {
+      EXPECT_EQ(s.root.Read(patch + "/" + c.source), "source");
+    }
+    if (!c.endsAt) {
+      EXPECT_FALSE(s.Has(c.staged));
       continue;
     }
-    EXPECT_TRUE(Contains(s.root.SyslogLines(), "the patch must be unpacked again"));
-    EXPECT_EQ(s.root.Read("/tmp/update.message"),
-              "extramsg=\"The patch must be unpacked again.\"\n");
-    EXPECT_TRUE(s.NothingStaged());
-    EXPECT_FALSE(s.Has("VornUpgradePackages"));
+    EXPECT_EQ(s.root.Read(c.endsAt), "staged");
+    EXPECT_EQ(s.Has(c.staged), std::string(c.endsAt) == std::string("/volume1/") + c.staged);
   }
 }
 

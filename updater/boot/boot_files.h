@@ -14,3 +14,9 @@ int UPDTBootFilesBackup(const UPDTPatchInfo* rows, int count);
 int UPDTPatchFilesInstall(const UPDTPatchInfo* rows, int count, int keepList);
 int VORNBootVerifyPatch(const char* dir);
 int UPDTBootFilesRestore(const UPDTPatchInfo* rows, int count);
+// While an update is unfinished its backup holds the files from before it:
+// a rerun of the same update keeps that backup (1) instead of saving the
+// files that the first run already replaced. The record is taken after
+// the backup and before the first file is installed.
+int UPDTBootFilesBackupKept(const UPDTPatchInfo* rows, int count);
+int UPDTBootFilesBackupRecord(const UPDTPatchInfo* rows, int count);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "boot/patch_info.h"
 
@@ -19,3 +20,13 @@ int UPDTDoPatch(void* fis, int count);
 int UPDTCopyFile(const char* source, const char* destination, int64_t length, int64_t blockSize);
 int UPDTVerifyFile(const char* image, const char* device, int64_t length, int64_t blockSize);
 int UPDTRollBack(void* fis, int count);
+
+// The plan of the flash update, recorded by the backup once every
+// partition is saved, before the first change: the directory before and
+// after, and the image of every row. 0 or -1.
+int UPDTFlashPlanRecord(const void* fis, int count);
+// The same update run again over a directory that the recorded plan
+// explains (each entry as it was before the plan or as planned): the rows
+// take up the plan again, *old gets the directory from before it and the
+// saved partitions stay; 1. 0: no plan, or a damaged or foreign one.
+int UPDTFlashPlanResume(const void* fis, int count, std::vector<unsigned char>* old);
