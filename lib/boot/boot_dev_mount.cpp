@@ -1,3 +1,5 @@
+// Mounting of the boot partitions and the EFI partition: the boot lock is
+// taken before the mount and given back at the unmount.
 #include <sys/mount.h>
 #include <syslog.h>
 

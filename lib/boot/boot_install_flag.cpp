@@ -1,3 +1,5 @@
+// The kernel's install reference count, raised and lowered with the boot
+// lock when the machine boots from a removable device.
 #include <fcntl.h>
 #include <syslog.h>
 

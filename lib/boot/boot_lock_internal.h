@@ -1,3 +1,5 @@
+// Shared by the boot lock's sources: the semaphore key, the kernel files of
+// a removable boot device and the mount points.
 #pragma once
 
 namespace vxm::boot {

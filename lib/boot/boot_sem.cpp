@@ -1,3 +1,5 @@
+// The boot lock: a System V semaphore that only root can take, with the
+// install reference count kept beside it on a removable boot device.
 #include <sys/ipc.h>
 #include <sys/sem.h>
 #include <syslog.h>

@@ -1,3 +1,5 @@
+// The update's settings that the boot code shares with the update driver,
+// and the join of a name to the patch folder.
 #include "boot/boot_settings.h"
 
 int gblGroupUpdate = 0;

@@ -1,3 +1,5 @@
+// The fields of one FIS directory record: name, flash address, size and
+// data length.
 #include <strings.h>
 
 #include <cstring>

@@ -1,3 +1,6 @@
+// The resize in the flash plan: a partition whose image outgrows it takes
+// erase blocks from another, the partitions after it move, and a moved one
+// that the patch brings no image for is written back from its backup.
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>

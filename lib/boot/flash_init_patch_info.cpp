@@ -1,3 +1,6 @@
+// The flash plan's rows filled from the FIS directory: where each partition
+// lies, whether the patch brings its image, its spare erase blocks, and
+// whether the boot loader needs writing.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <syslog.h>

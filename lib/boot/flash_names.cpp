@@ -1,3 +1,5 @@
+// Partition names in the flash plan: the device of a named partition, a
+// name's place in the FIS directory and the directory's reserved names.
 #include <strings.h>
 #include <syslog.h>
 

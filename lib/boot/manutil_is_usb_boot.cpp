@@ -1,3 +1,5 @@
+// Whether the machine boots from a removable device, as the kernel's
+// dynamic-module flag tells.
 #include <syslog.h>
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// Re-partitioning of the MSys flash: the device formatted whole, then cut
+// into its partitions by unit counts.
 #include <fcntl.h>
 #include <syslog.h>
 

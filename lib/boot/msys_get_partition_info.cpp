@@ -1,3 +1,4 @@
+// The MSys flash's partition table, handed out as FIS directory records.
 #include <fcntl.h>
 #include <syslog.h>
 

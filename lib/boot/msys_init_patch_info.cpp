@@ -1,3 +1,5 @@
+// The MSys flash plan: each row's place from the partition records, its
+// image length or its kept data, and the flash-size limit.
 #include <sys/stat.h>
 #include <syslog.h>
 

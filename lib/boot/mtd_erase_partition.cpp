@@ -1,3 +1,4 @@
+// Erasing a whole MTD partition.
 #include "boot/mtd.h"
 #include "boot/mtd_internal.h"
 

@@ -1,3 +1,4 @@
+// Erasing a range of an open MTD partition, checked against its size.
 #include <syslog.h>
 
 #include <cerrno>

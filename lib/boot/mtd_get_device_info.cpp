@@ -1,3 +1,4 @@
+// The size and erase-block geometry of an MTD device.
 #include <fcntl.h>
 #include <syslog.h>
 

@@ -1,3 +1,4 @@
+// Reading the FIS directory: its records up to the erased one that ends it.
 #include <fcntl.h>
 #include <syslog.h>
 

@@ -1,3 +1,4 @@
+// Locking and unlocking a whole MTD partition against writes.
 #include "boot/mtd.h"
 #include "boot/mtd_internal.h"
 

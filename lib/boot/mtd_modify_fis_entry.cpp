@@ -1,3 +1,5 @@
+// The boot-flash driver's request to rewrite one FIS directory entry, and
+// the making of such an entry.
 #include <fcntl.h>
 #include <syslog.h>
 

@@ -1,3 +1,4 @@
+// The boot-flash driver's request to move or resize a partition.
 #include <fcntl.h>
 #include <syslog.h>
 

@@ -1,3 +1,4 @@
+// Opening an MTD partition with the caller's flags, the failure logged.
 #include <syslog.h>
 
 #include "boot/mtd.h"

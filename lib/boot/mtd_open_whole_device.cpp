@@ -1,3 +1,5 @@
+// The steps the MTD operations share: opening a device with the failure
+// logged, and one request (erase, lock) over a whole partition.
 #include <fcntl.h>
 #include <syslog.h>
 

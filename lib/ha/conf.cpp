@@ -1,3 +1,6 @@
+// The cluster configuration file: key names of the plain and indexed keys,
+// reading and writing values through a cache, the whole record, and the
+// host names and network interfaces it keeps.
 #include <net/if.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>

@@ -1,3 +1,5 @@
+// Whether the cluster package runs here and in what state the cluster is:
+// role, cluster stack, safe mode, binding progress and cluster addresses.
 #include <cstdio>
 #include <cstdlib>
 

@@ -1,3 +1,5 @@
+// Whether this program is one of the storage pages whose priority the
+// cluster library raises while it works.
 #include <unistd.h>
 
 #include <cstdio>

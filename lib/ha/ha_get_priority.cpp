@@ -1,3 +1,5 @@
+// The process's current priorities: nice value, I/O priority and the
+// out-of-memory scores, which a boost saves to put back.
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>

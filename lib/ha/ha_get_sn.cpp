@@ -1,3 +1,5 @@
+// The machine's serial number as the cluster sees it: the configuration's
+// first, else the kernel's.
 #include <fcntl.h>
 
 #include <cstring>

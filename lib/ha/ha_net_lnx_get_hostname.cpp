@@ -1,3 +1,4 @@
+// The system's host name without its domain, read under the host-name lock.
 #include <unistd.h>
 
 #include <cerrno>

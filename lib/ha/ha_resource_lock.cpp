@@ -1,3 +1,5 @@
+// The cluster's resource locks: one lock file per kind of operation, tried
+// once a second for as many tries as the caller gives.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>

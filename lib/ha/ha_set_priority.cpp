@@ -1,3 +1,5 @@
+// Setting the process's priorities, and the priority boost of the storage
+// pages that raises them and puts them back.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>

@@ -1,3 +1,7 @@
+// The cluster manager's tools: resources, constraints and the cluster
+// address through crm, crm_node, cibadmin and crm_resource, and the
+// long-running operations on whole nodes (online, standby, clean-up,
+// unbinding).
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>

@@ -1,3 +1,5 @@
+// The two nodes: their host names, the status file of a node, the state of
+// a node and of its resources, and the paths of the synchronisation logs.
 #include <cstring>
 #include <map>
 #include <string>

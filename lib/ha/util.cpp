@@ -1,3 +1,5 @@
+// Helpers of the cluster library: its log line, bounded formatting, the
+// environment, host names, interface names and lines in files.
 #include <fcntl.h>
 #include <syslog.h>
 #include <unistd.h>

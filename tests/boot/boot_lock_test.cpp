@@ -12,16 +12,20 @@
 #include <thread>
 
 #include "platform/sys.h"
+#include "support/child.h"
 #include "support/root.h"
 #include "vlibc/conf.h"
 
 namespace {
 
 using vxm::test::Contains;
+using vxm::test::HelperChild;
 using vxm::test::TestRoot;
 
 constexpr const char* kDynModule = "/proc/sys/kernel/vorn_dyn_module";
 constexpr const char* kInstallFlag = "/proc/sys/kernel/vorn_install_flag";
+// How long a helper that has its turn at the lock may take to end.
+constexpr std::chrono::seconds kHelperEnds{10};
 
 class BootLock : public ::testing::Test {
  protected:
@@ -78,50 +82,47 @@ TEST_F(BootLock, FirstCallerCreatesTheLockAndMounts) {
 
 TEST_F(BootLock, SecondProcessWaitsUntilTheFirstUnmounts) {
   ASSERT_EQ(VORNBootPartitionMount(), 0);
-  pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
+  HelperChild second([this](HelperChild::Link&) {
     int rc = VORNBootPartitionMount() == 0 && Mounted() ? 0 : 1;
     if (VORNBootPartitionUmount() != 0) rc = 2;
-    ::_exit(rc);
-  }
+    return rc;
+  });
+  ASSERT_TRUE(second.started());
   ASSERT_TRUE(WaitForWaiters(1));
-  EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0);  // still blocked
+  EXPECT_EQ(::waitpid(second.pid(), nullptr, WNOHANG), 0);  // still blocked
   EXPECT_EQ(VORNBootPartitionUmount(), 0);
-  int status = -1;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  const int status = second.Wait(kHelperEnds);
+  ASSERT_NE(status, -1);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(SemVal(), 1);
 }
 
 TEST_F(BootLock, InterruptedWaitIsTakenUpAgain) {
   ASSERT_EQ(VORNBootWait(), 1);
-  pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
+  HelperChild waiter([](HelperChild::Link&) {
     struct sigaction sa = {};
     sa.sa_handler = [](int) {};  // no SA_RESTART: semop comes back with EINTR
     ::sigaction(SIGUSR1, &sa, nullptr);
-    ::_exit(VORNBootWait() == 1 ? 0 : 1);
-  }
+    return VORNBootWait() == 1 ? 0 : 1;
+  });
+  ASSERT_TRUE(waiter.started());
   ASSERT_TRUE(WaitForWaiters(1));
-  ::kill(pid, SIGUSR1);
+  ::kill(waiter.pid(), SIGUSR1);
   // The child waits again rather than giving up.
   ASSERT_TRUE(WaitForWaiters(1));
-  EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0);
+  EXPECT_EQ(::waitpid(waiter.pid(), nullptr, WNOHANG), 0);
   ASSERT_EQ(VORNBootSignal(), 1);
-  int status = -1;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  const int status = waiter.Wait(kHelperEnds);
+  ASSERT_NE(status, -1);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST_F(BootLock, HolderThatDiesReleasesTheLockButNotTheCount) {
   UsbBoot();
-  pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) ::_exit(VORNBootWait() == 1 ? 0 : 1);
-  int status = -1;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  HelperChild holder([](HelperChild::Link&) { return VORNBootWait() == 1 ? 0 : 1; });
+  ASSERT_TRUE(holder.started());
+  const int status = holder.Wait(kHelperEnds);
+  ASSERT_NE(status, -1);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(SemVal(), 1);
   EXPECT_EQ(root.Read(kInstallFlag), "1");

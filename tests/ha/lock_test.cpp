@@ -1,12 +1,13 @@
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 
 #include "ha/ha.h"
 #include "ha_fixture.h"
+#include "platform/io.h"
+#include "support/child.h"
 
 namespace vxm::test {
 namespace {
@@ -14,40 +15,20 @@ namespace {
 // Another process holding a lock file until it is told to let go.
 class Holder {
  public:
-  explicit Holder(const std::string& hostPath) {
-    int ready[2], go[2];
-    if (::pipe(ready) != 0 || ::pipe(go) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(ready[0]);
-      ::close(go[1]);
-      int fd = ::open(hostPath.c_str(), O_RDWR | O_CREAT, 0644);
-      char c = ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
-      (void)!::write(ready[1], &c, 1);
-      (void)!::read(go[0], &c, 1);
-      ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(go[0]);
-    go_ = go[1];
-    char c = 0;
-    held_ = ::read(ready[0], &c, 1) == 1 && c == 'y';
-    ::close(ready[0]);
-  }
-  ~Holder() { Release(); }
+  explicit Holder(const std::string& hostPath)
+      : child_([&](HelperChild::Link& link) {
+          vxm::UniqueFd fd(::open(hostPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+          link.Report(fd && ::flock(fd.get(), LOCK_EX) == 0 ? 'y' : 'n');
+          link.WaitRelease();
+          return 0;
+        }),
+        held_(child_.NextReport() == 'y') {}
   bool held() const { return held_; }
-  void Release() {
-    if (pid_ <= 0) return;
-    ::close(go_);
-    int status;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
+  void Release() { child_.Release(); }
 
  private:
-  pid_t pid_ = -1;
-  int go_ = -1;
-  bool held_ = false;
+  HelperChild child_;
+  bool held_;
 };
 
 TEST(HaResourceLock, TypesOutsideTheTable) {

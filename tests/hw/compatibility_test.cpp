@@ -38,39 +38,41 @@ TEST_F(Compatibility, TimelineGivesTheIntervalOfTheVersion) {
     const char* line;
   };
   const Case cases[] = {
-      {"below the first", kThree, "99.5", 0, 1, nullptr},
-      {"at the first", kThree, "100.0", 0, 2, nullptr},
-      {"between", kThree, "150.3", 0, 2, nullptr},
-      {"after the last", kThree, "250.0", 0, 3, nullptr},
+      {"below the first", kThree, "99.5", 0, VORN_DISK_COMPAT_SUPPORT, nullptr},
+      {"at the first", kThree, "100.0", 0, VORN_DISK_COMPAT_UNVERIFIED, nullptr},
+      {"between", kThree, "150.3", 0, VORN_DISK_COMPAT_UNVERIFIED, nullptr},
+      {"after the last", kThree, "250.0", 0, VORN_DISK_COMPAT_NOT_SUPPORT, nullptr},
       // Nano numbers are numbers: 10 is above 2, not 0.10 below 0.2.
       {"nano 10 above nano 2",
        R"({"vxm_ver":["64570.2"],"compatibility_interval":[{"compatibility":"support"},)"
        R"({"compatibility":"not_support"}]})",
-       "64570.10", 0, 3, nullptr},
+       "64570.10", 0, VORN_DISK_COMPAT_NOT_SUPPORT, nullptr},
       {"nano 1 below nano 2",
        R"({"vxm_ver":["64570.2"],"compatibility_interval":[{"compatibility":"support"},)"
        R"({"compatibility":"not_support"}]})",
-       "64570.1", 0, 1, nullptr},
-      {"no thresholds", R"({"compatibility_interval":[{"compatibility":"support"}]})", "1.0", 0, 1,
-       nullptr},
+       "64570.1", 0, VORN_DISK_COMPAT_SUPPORT, nullptr},
+      {"no thresholds", R"({"compatibility_interval":[{"compatibility":"support"}]})", "1.0", 0,
+       VORN_DISK_COMPAT_SUPPORT, nullptr},
       {"counts do not match",
        R"({"vxm_ver":["1.0","2.0"],"compatibility_interval":[{"compatibility":"support"},)"
        R"({"compatibility":"support"}]})",
-       "1.0", -1, 0, "length does not match"},
-      {"nothing in it", R"({"vxm_ver":[],"compatibility_interval":[]})", "1.0", -1, 0, nullptr},
-      {"neither member", R"({"other":1})", "1.0", -1, 0, nullptr},
+       "1.0", -1, VORN_DISK_COMPAT_NO_ANSWER, "length does not match"},
+      {"nothing in it", R"({"vxm_ver":[],"compatibility_interval":[]})", "1.0", -1,
+       VORN_DISK_COMPAT_NO_ANSWER, nullptr},
+      {"neither member", R"({"other":1})", "1.0", -1, VORN_DISK_COMPAT_NO_ANSWER, nullptr},
       {"a threshold that does not parse is passed over",
        R"({"vxm_ver":["x","200.0"],"compatibility_interval":[{"compatibility":"support"},)"
        R"({"compatibility":"unverified"},{"compatibility":"not_support"}]})",
-       "150.0", 0, 2, "Failed to transform timetag: x from char to float"},
-      {"a version that does not parse counts as 0", kThree, "new", 0, 1,
+       "150.0", 0, VORN_DISK_COMPAT_UNVERIFIED,
+       "Failed to transform timetag: x from char to float"},
+      {"a version that does not parse counts as 0", kThree, "new", 0, VORN_DISK_COMPAT_SUPPORT,
        "unexpected input string: new"},
-      {"another word", R"({"compatibility_interval":[{"compatibility":"maybe"}]})", "1.0", 0, 2,
-       nullptr},
-      {"no word", R"({"compatibility_interval":[{"note":"x"}]})", "1.0", 0, 0,
-       "Failed to get compatibility From Node"},
-      {"a null word", R"({"compatibility_interval":[{"compatibility":null}]})", "1.0", 0, 0,
-       "Failed to get compatibility From Node"},
+      {"another word", R"({"compatibility_interval":[{"compatibility":"maybe"}]})", "1.0", 0,
+       VORN_DISK_COMPAT_UNVERIFIED, nullptr},
+      {"no word", R"({"compatibility_interval":[{"note":"x"}]})", "1.0", 0,
+       VORN_DISK_COMPAT_NO_ANSWER, "Failed to get compatibility From Node"},
+      {"a null word", R"({"compatibility_interval":[{"compatibility":null}]})", "1.0", 0,
+       VORN_DISK_COMPAT_NO_ANSWER, "Failed to get compatibility From Node"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -108,14 +110,22 @@ TEST_F(Compatibility, ModelAndFirmwareFound) {
     const char* line;
   };
   const Case cases[] = {
-      {"WD40EFRX-68N32N0", "82.00A82", 1, nullptr},  // an exact key wins over a pattern
-      {"WD40EFAX-68JH4N0", "82.00A82", 3, nullptr},  // the pattern
-      {"wd40efax", "x", 3, nullptr},                 // patterns ignore case
-      {"XST4000NM0035", "SN04", 3, nullptr},         // anywhere in the model, firmware's own
-      {"XST4000NM0035", "SN05", 1, nullptr},         // the default time line
-      {"HUS726T4TALA6L4", "SN02", 0, "There's no default firmware for disk model info"},
-      {"HUH7", "A", 0, "Failed to get default time line for disk model HUH7 firmware A"},
-      {"SAMSUNG 870", "A", 2, nullptr},  // not listed
+      // An exact key wins over a pattern.
+      {"WD40EFRX-68N32N0", "82.00A82", VORN_DISK_COMPAT_SUPPORT, nullptr},
+      // The pattern.
+      {"WD40EFAX-68JH4N0", "82.00A82", VORN_DISK_COMPAT_NOT_SUPPORT, nullptr},
+      // Patterns ignore case.
+      {"wd40efax", "x", VORN_DISK_COMPAT_NOT_SUPPORT, nullptr},
+      // Anywhere in the model, the firmware's own time line.
+      {"XST4000NM0035", "SN04", VORN_DISK_COMPAT_NOT_SUPPORT, nullptr},
+      // The default time line.
+      {"XST4000NM0035", "SN05", VORN_DISK_COMPAT_SUPPORT, nullptr},
+      {"HUS726T4TALA6L4", "SN02", VORN_DISK_COMPAT_NO_ANSWER,
+       "There's no default firmware for disk model info"},
+      {"HUH7", "A", VORN_DISK_COMPAT_NO_ANSWER,
+       "Failed to get default time line for disk model HUH7 firmware A"},
+      // Not listed.
+      {"SAMSUNG 870", "A", VORN_DISK_COMPAT_UNVERIFIED, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.model);
@@ -202,7 +212,7 @@ TEST_F(Compatibility, InstalledBuild) {
     }
   }
   EXPECT_EQ(VORNDiskCompatibilityVersionGet(nullptr, nullptr), -1);
-  EXPECT_EQ(VORNDiskCompatibilityGetCurrent("/dev/sda", 1), 0);
+  EXPECT_EQ(VORNDiskCompatibilityGetCurrent("/dev/sda", 1), VORN_DISK_COMPAT_NO_ANSWER);
   EXPECT_TRUE(Contains(root.SyslogLines(), "Fail to get vxm version from /etc.defaults/VERSION"));
 }
 
@@ -246,17 +256,21 @@ TEST_F(Compatibility, DiskLookedUp) {
     const char* line;
   };
   const Case cases[] = {
-      {"supported before the threshold", "ATA", kTimeline, 64570, 1, 1, nullptr},
-      {"not supported from it", "ATA", kTimeline, 64570, 10, 3, nullptr},
-      {"the maker's own drive", "Vornimax", kTimeline, 64571, 0, 5, nullptr},
+      {"supported before the threshold", "ATA", kTimeline, 64570, 1, VORN_DISK_COMPAT_SUPPORT,
+       nullptr},
+      {"not supported from it", "ATA", kTimeline, 64570, 10, VORN_DISK_COMPAT_NOT_SUPPORT, nullptr},
+      {"the maker's own drive", "Vornimax", kTimeline, 64571, 0, VORN_DISK_COMPAT_NOT_SUPPORT_OWN,
+       nullptr},
       {"a model not listed, the maker's own", "Vornimax", R"({"disk_compatbility_info":{}})", 64570,
-       0, 2, nullptr},
-      {"no database", "ATA", nullptr, 64570, 0, 0,
+       0, VORN_DISK_COMPAT_UNVERIFIED, nullptr},
+      {"no database", "ATA", nullptr, 64570, 0, VORN_DISK_COMPAT_NO_ANSWER,
        "Compatibility database /var/lib/disk-compatibility/vx1621_host_v7.db is not exist"},
-      {"not JSON", "ATA", "{", 64570, 0, 0, "Failed to load Compatibility database"},
-      {"not an object", "ATA", "[1]", 64570, 0, 0, "Failed to load Compatibility database"},
-      {"without the info object", "ATA", R"({"disk_compatibility_info":{}})", 64570, 0, 0,
-       "Failed to parse compatibility database"},
+      {"not JSON", "ATA", "{", 64570, 0, VORN_DISK_COMPAT_NO_ANSWER,
+       "Failed to load Compatibility database"},
+      {"not an object", "ATA", "[1]", 64570, 0, VORN_DISK_COMPAT_NO_ANSWER,
+       "Failed to load Compatibility database"},
+      {"without the info object", "ATA", R"({"disk_compatibility_info":{}})", 64570, 0,
+       VORN_DISK_COMPAT_NO_ANSWER, "Failed to parse compatibility database"},
   };
   Settings(
       "upnpmodelname=\"VX1621\"\nusbportcfg=\"0x30000\"\ninternalportcfg=\"0x3\"\n"
@@ -282,10 +296,10 @@ TEST_F(Compatibility, DiskLookedUp) {
   // The installed build.
   root.Write(kDb, kTimeline);
   root.Write("/etc.defaults/VERSION", "base=\"64570\"\nnano=\"12\"\n");
-  EXPECT_EQ(VORNDiskCompatibilityGetCurrent("/dev/sda", 0), 3);
+  EXPECT_EQ(VORNDiskCompatibilityGetCurrent("/dev/sda", 0), VORN_DISK_COMPAT_NOT_SUPPORT);
   // A disk that does not answer its identity has no answer.
   disk.Remove("identify");
-  EXPECT_EQ(VORNDiskCompatibilityGet("/dev/sda", 64570, 0, 1), 0);
+  EXPECT_EQ(VORNDiskCompatibilityGet("/dev/sda", 64570, 0, 1), VORN_DISK_COMPAT_NO_ANSWER);
   EXPECT_TRUE(Contains(root.SyslogLines(), "Failed to get firmware and SN of /dev/sda"));
 }
 

@@ -1,4 +1,3 @@
-#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 
 #include "live_disks.h"
 #include "platform/io.h"
+#include "support/child.h"
 #include "vlibc/proc.h"
 
 namespace {
@@ -48,33 +48,18 @@ using List = std::unique_ptr<VORNDiskInfoList, ListFree>;
 // it lives.
 class HardwareDaemon {
  public:
-  HardwareDaemon() {
-    int hold[2], named[2];
-    if (::pipe2(hold, O_CLOEXEC) != 0) return;
-    vxm::UniqueFd holdRead(hold[0]);
-    release_.reset(hold[1]);
-    if (::pipe2(named, O_CLOEXEC) != 0) return;
-    vxm::UniqueFd namedRead(named[0]), namedWrite(named[1]);
-    pid_ = ::fork();
-    char c;
-    if (pid_ == 0) {
-      release_.reset();
-      ::prctl(PR_SET_NAME, "envmd");
-      namedWrite.reset();  // tells the parent the name is on
-      (void)!::read(holdRead.get(), &c, 1);
-      ::_exit(0);
-    }
-    namedWrite.reset();
-    (void)!::read(namedRead.get(), &c, 1);
-  }
-  ~HardwareDaemon() {
-    release_.reset();
-    if (pid_ > 0) vxm::io::WaitChild(pid_, nullptr);
+  HardwareDaemon()
+      : child_([](vxm::test::HelperChild::Link& link) {
+          ::prctl(PR_SET_NAME, "envmd");
+          link.Report('n');  // the name is on
+          link.WaitRelease();
+          return 0;
+        }) {
+    child_.NextReport();
   }
 
  private:
-  pid_t pid_ = -1;
-  vxm::UniqueFd release_;
+  vxm::test::HelperChild child_;
 };
 
 class DiskEnum : public LiveDisks {

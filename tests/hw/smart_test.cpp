@@ -25,6 +25,13 @@ const char* const kItems[] = {"identify",     "identify_packet", "smart_data", "
                               "log_15",       "log_10",          "mode_1c",    "mode_1c_changeable",
                               "mode_0a"};
 
+const char* Name(VORNSmartCommandInterface send) {
+  return send == ata_command_interface   ? "ata"
+         : send == sat_command_interface ? "sat"
+         : send == sas_command_interface ? "sas"
+                                         : "marvell";
+}
+
 class Smart : public DiskMachine {
  protected:
   Smart() : disk(root, "sda") {
@@ -44,7 +51,6 @@ class Smart : public DiskMachine {
 TEST_F(Smart, EachInterfaceSendsTheCommandsItHas) {
   struct Case {
     VORNSmartCommandInterface send;
-    const char* name;
     int command;
     int rc;
     std::vector<std::string> sent;
@@ -52,72 +58,78 @@ TEST_F(Smart, EachInterfaceSendsTheCommandsItHas) {
   const VORNSmartCommandInterface ata = ata_command_interface, sat = sat_command_interface,
                                   mv = marvell_command_interface, sas = sas_command_interface;
   const std::string satIn = "SG_IO in 512 20000 85 08 0e 00 ";
+  const std::string satOne = "SG_IO in 1 20000 85 06 2c 00 ";
   const std::string satNone = "SG_IO none 0 20000 85 06 0c 00 ";
   const std::string mvHead = "SCSI_IOCTL_SEND_COMMAND 540 540 0c 00 00 00 06 00 ";
   const std::string sasIn = "SG_IO in 512 30000 ";
+  const std::string sasNone = "SG_IO none 0 30000 ";
   const Case cases[] = {
-      {ata, "ata", 0, 0, {"HDIO_DRIVE_CMD b0 01 d8 00"}},
-      {ata, "ata", 1, 0, {"HDIO_DRIVE_CMD b0 00 d0 01"}},
-      {ata, "ata", 2, 0, {"HDIO_DRIVE_CMD b0 01 d1 01"}},
-      {ata, "ata", 3, 0, {"HDIO_DRIVE_CMD b0 06 d5 01"}},
-      {ata, "ata", 4, 0, {"HDIO_DRIVE_CMD e5 00 00 00"}},
-      {ata, "ata", 5, -1, {}},
-      {ata, "ata", 6, 0, {"HDIO_DRIVE_CMD e0 00 00 00"}},
-      {ata, "ata", 7, 0, {"HDIO_GET_IDENTITY", "HDIO_DRIVE_CMD ec 00 00 01"}},
-      {ata, "ata", 8, 0, {"HDIO_GET_IDENTITY", "HDIO_DRIVE_CMD a1 00 00 01"}},
-      {ata, "ata", 9, 0, {"HDIO_DRIVE_CMD -"}},
-      {ata, "ata", 10, -1, {}},
-      {ata, "ata", 25, -1, {}},
-      {ata, "ata", 26, 0, {"HDIO_DRIVE_CMD b0 00 d5 01"}},
-      {ata, "ata", 27, -1, {}},
-      {sat, "sat", 0, 0, {satNone + "d8 00 00 00 01 00 4f 00 c2 00 b0 00"}},
-      {sat, "sat", 1, 0, {satIn + "d0 00 01 00 00 00 4f 00 c2 00 b0 00"}},
-      {sat, "sat", 2, 0, {satIn + "d1 00 01 00 01 00 4f 00 c2 00 b0 00"}},
-      {sat, "sat", 3, 0, {satIn + "d5 00 01 00 06 00 4f 00 c2 00 b0 00"}},
-      {sat, "sat", 4, 0, {"SG_IO in 1 20000 85 06 2c 00 00 00 00 00 00 00 00 00 00 00 e5 00"}},
-      {sat, "sat", 5, -1, {}},
-      {sat, "sat", 6, 0, {satNone + "00 00 00 00 00 00 00 00 00 00 e0 00"}},
-      {sat, "sat", 7, 0, {satIn + "00 00 01 00 00 00 00 00 00 00 ec 00"}},
-      {sat, "sat", 8, 0, {satIn + "00 00 01 00 00 00 00 00 00 00 a1 00"}},
-      {sat, "sat", 9, 0, {}},
-      {sat, "sat", 11, -1, {}},
-      {sat, "sat", 26, 0, {satIn + "d5 00 01 00 00 00 4f 00 c2 00 b0 00"}},
-      {mv, "marvell", 0, 0, {mvHead + "b0 01 d8 00"}},
-      {mv, "marvell", 1, 0, {mvHead + "b0 00 d0 01"}},
-      {mv, "marvell", 2, 0, {mvHead + "b0 01 d1 01"}},
-      {mv, "marvell", 3, 0, {mvHead + "b0 06 d5 01"}},
-      {mv, "marvell", 4, 0, {mvHead + "e5 00 00 00"}},
-      {mv, "marvell", 5, 0, {mvHead + "e3 00 00 24"}},  // timer from buffer byte 0
-      {mv, "marvell", 6, 0, {mvHead + "e0 00 00 00"}},
-      {mv, "marvell", 7, 0, {mvHead + "ec 00 00 01"}},
-      {mv, "marvell", 8, 0, {mvHead + "a1 00 00 01"}},
-      {mv, "marvell", 9, 0, {"SCSI_IOCTL_SEND_COMMAND -"}},
-      {mv, "marvell", 26, -1, {}},
-      {mv, "marvell", 10, -1, {}},
-      {sas, "sas", 1, -1, {}},
-      {sas, "sas", 7, -1, {}},
-      {sas, "sas", 10, 0, {"SG_IO in 36 30000 12 00 00 00 24 00 00 00 00 00"}},
-      {sas, "sas", 11, 0, {"SG_IO in 252 30000 12 01 80 00 fc 00 00 00 00 00"}},
-      {sas, "sas", 12, 0, {sasIn + "4d 00 43 00 00 00 00 00 40 00"}},
-      {sas, "sas", 13, 0, {sasIn + "4d 00 42 00 00 00 00 00 38 00"}},
-      {sas, "sas", 14, 0, {sasIn + "4d 00 45 00 00 00 00 00 40 00"}},
-      {sas, "sas", 15, 0, {sasIn + "4d 00 4d 00 00 00 00 00 10 00"}},
-      {sas, "sas", 16, 0, {sasIn + "4d 00 55 00 00 00 00 00 14 00"}},
-      {sas, "sas", 17, 0, {sasIn + "4d 00 50 00 00 00 00 01 94 00"}},
-      {sas, "sas", 18, 0, {"SG_IO out 24 30000 15 11 00 00 18 00 00 00 00 00"}},
-      {sas, "sas", 19, 0, {sasIn + "1a 00 1c 00 40 00 00 00 00 00"}},
-      {sas, "sas", 20, 0, {sasIn + "1a 00 5c 00 40 00 00 00 00 00"}},
-      {sas, "sas", 21, 0, {sasIn + "1a 00 0a 00 40 00 00 00 00 00"}},
-      {sas, "sas", 22, 0, {sasIn + "03 00 00 00 12 00 00 00 00 00"}},
-      {sas, "sas", 23, 0, {"SG_IO none 0 30000 1b 01 00 00 00 00 00 00 00 00"}},  // bit 0 of 0x24
-      {sas, "sas", 24, 0, {"SG_IO none 0 30000 35 00 00 00 00 00 00 00 00 00"}},
-      {sas, "sas", 25, 0, {"SG_IO none 0 30000 00 00 00 00 00 00 00 00 00 00"}},
-      {sas, "sas", 26, -1, {}},
+      {ata, VORN_SMART_ENABLE, 0, {"HDIO_DRIVE_CMD b0 01 d8 00"}},
+      {ata, VORN_SMART_READ_VALUES, 0, {"HDIO_DRIVE_CMD b0 00 d0 01"}},
+      {ata, VORN_SMART_READ_THRESHOLDS, 0, {"HDIO_DRIVE_CMD b0 01 d1 01"}},
+      {ata, VORN_SMART_READ_SELFTEST_LOG, 0, {"HDIO_DRIVE_CMD b0 06 d5 01"}},
+      {ata, VORN_SMART_CHECK_POWER_MODE, 0, {"HDIO_DRIVE_CMD e5 00 00 00"}},
+      {ata, VORN_SMART_IDLE, -1, {}},
+      {ata, VORN_SMART_STANDBY_NOW, 0, {"HDIO_DRIVE_CMD e0 00 00 00"}},
+      {ata, VORN_SMART_IDENTIFY, 0, {"HDIO_GET_IDENTITY", "HDIO_DRIVE_CMD ec 00 00 01"}},
+      {ata, VORN_SMART_PIDENTIFY, 0, {"HDIO_GET_IDENTITY", "HDIO_DRIVE_CMD a1 00 00 01"}},
+      {ata, VORN_SMART_CHECK_PASSTHROUGH, 0, {"HDIO_DRIVE_CMD -"}},
+      {ata, VORN_SMART_SCSI_INQUIRY, -1, {}},
+      {ata, VORN_SMART_SCSI_TEST_UNIT_READY, -1, {}},
+      {ata, VORN_SMART_READ_LOG_DIRECTORY, 0, {"HDIO_DRIVE_CMD b0 00 d5 01"}},
+      {ata, VORN_SMART_READ_LOG_DIRECTORY + 1, -1, {}},
+      {sat, VORN_SMART_ENABLE, 0, {satNone + "d8 00 00 00 01 00 4f 00 c2 00 b0 00"}},
+      {sat, VORN_SMART_READ_VALUES, 0, {satIn + "d0 00 01 00 00 00 4f 00 c2 00 b0 00"}},
+      {sat, VORN_SMART_READ_THRESHOLDS, 0, {satIn + "d1 00 01 00 01 00 4f 00 c2 00 b0 00"}},
+      {sat, VORN_SMART_READ_SELFTEST_LOG, 0, {satIn + "d5 00 01 00 06 00 4f 00 c2 00 b0 00"}},
+      {sat, VORN_SMART_CHECK_POWER_MODE, 0, {satOne + "00 00 00 00 00 00 00 00 00 00 e5 00"}},
+      {sat, VORN_SMART_IDLE, -1, {}},
+      {sat, VORN_SMART_STANDBY_NOW, 0, {satNone + "00 00 00 00 00 00 00 00 00 00 e0 00"}},
+      {sat, VORN_SMART_IDENTIFY, 0, {satIn + "00 00 01 00 00 00 00 00 00 00 ec 00"}},
+      {sat, VORN_SMART_PIDENTIFY, 0, {satIn + "00 00 01 00 00 00 00 00 00 00 a1 00"}},
+      {sat, VORN_SMART_CHECK_PASSTHROUGH, 0, {}},
+      {sat, VORN_SMART_SCSI_SERIAL_PAGE, -1, {}},
+      {sat, VORN_SMART_READ_LOG_DIRECTORY, 0, {satIn + "d5 00 01 00 00 00 4f 00 c2 00 b0 00"}},
+      {mv, VORN_SMART_ENABLE, 0, {mvHead + "b0 01 d8 00"}},
+      {mv, VORN_SMART_READ_VALUES, 0, {mvHead + "b0 00 d0 01"}},
+      {mv, VORN_SMART_READ_THRESHOLDS, 0, {mvHead + "b0 01 d1 01"}},
+      {mv, VORN_SMART_READ_SELFTEST_LOG, 0, {mvHead + "b0 06 d5 01"}},
+      {mv, VORN_SMART_CHECK_POWER_MODE, 0, {mvHead + "e5 00 00 00"}},
+      {mv, VORN_SMART_IDLE, 0, {mvHead + "e3 00 00 24"}},  // timer from buffer byte 0
+      {mv, VORN_SMART_STANDBY_NOW, 0, {mvHead + "e0 00 00 00"}},
+      {mv, VORN_SMART_IDENTIFY, 0, {mvHead + "ec 00 00 01"}},
+      {mv, VORN_SMART_PIDENTIFY, 0, {mvHead + "a1 00 00 01"}},
+      {mv, VORN_SMART_CHECK_PASSTHROUGH, 0, {"SCSI_IOCTL_SEND_COMMAND -"}},
+      {mv, VORN_SMART_READ_LOG_DIRECTORY, -1, {}},
+      {mv, VORN_SMART_SCSI_INQUIRY, -1, {}},
+      {sas, VORN_SMART_READ_VALUES, -1, {}},
+      {sas, VORN_SMART_IDENTIFY, -1, {}},
+      {sas, VORN_SMART_SCSI_INQUIRY, 0, {"SG_IO in 36 30000 12 00 00 00 24 00 00 00 00 00"}},
+      {sas, VORN_SMART_SCSI_SERIAL_PAGE, 0, {"SG_IO in 252 30000 12 01 80 00 fc 00 00 00 00 00"}},
+      {sas, VORN_SMART_SCSI_LOG_READ_ERRORS, 0, {sasIn + "4d 00 43 00 00 00 00 00 40 00"}},
+      {sas, VORN_SMART_SCSI_LOG_WRITE_ERRORS, 0, {sasIn + "4d 00 42 00 00 00 00 00 38 00"}},
+      {sas, VORN_SMART_SCSI_LOG_VERIFY_ERRORS, 0, {sasIn + "4d 00 45 00 00 00 00 00 40 00"}},
+      {sas, VORN_SMART_SCSI_LOG_TEMPERATURE, 0, {sasIn + "4d 00 4d 00 00 00 00 00 10 00"}},
+      {sas, VORN_SMART_SCSI_LOG_BACKGROUND_SCAN, 0, {sasIn + "4d 00 55 00 00 00 00 00 14 00"}},
+      {sas, VORN_SMART_SCSI_LOG_SELFTEST, 0, {sasIn + "4d 00 50 00 00 00 00 01 94 00"}},
+      {sas, VORN_SMART_SCSI_MODE_SELECT, 0, {"SG_IO out 24 30000 15 11 00 00 18 00 00 00 00 00"}},
+      {sas, VORN_SMART_SCSI_MODE_SENSE_IEC, 0, {sasIn + "1a 00 1c 00 40 00 00 00 00 00"}},
+      {sas,
+       VORN_SMART_SCSI_MODE_SENSE_IEC_CHANGEABLE,
+       0,
+       {sasIn + "1a 00 5c 00 40 00 00 00 00 00"}},
+      {sas, VORN_SMART_SCSI_MODE_SENSE_CONTROL, 0, {sasIn + "1a 00 0a 00 40 00 00 00 00 00"}},
+      {sas, VORN_SMART_SCSI_REQUEST_SENSE, 0, {sasIn + "03 00 00 00 12 00 00 00 00 00"}},
+      // The start bit is bit 0 of the buffer's first byte, 0x24.
+      {sas, VORN_SMART_SCSI_START_STOP, 0, {sasNone + "1b 01 00 00 00 00 00 00 00 00"}},
+      {sas, VORN_SMART_SCSI_SYNC_CACHE, 0, {sasNone + "35 00 00 00 00 00 00 00 00 00"}},
+      {sas, VORN_SMART_SCSI_TEST_UNIT_READY, 0, {sasNone + "00 00 00 00 00 00 00 00 00 00"}},
+      {sas, VORN_SMART_READ_LOG_DIRECTORY, -1, {}},
   };
   vxm::UniqueFd fd = Open();
   ASSERT_TRUE(fd);
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + " command " + std::to_string(c.command));
+    SCOPED_TRACE(std::string(Name(c.send)) + " command " + std::to_string(c.command));
     char buf[512] = {0x24};
     EXPECT_EQ(c.send(fd.get(), c.command, buf), c.rc);
     EXPECT_EQ(disk.TakeRequests(), c.sent);

@@ -457,4 +457,18 @@ TEST(HelperChild, IsReleasedAndReapedWhateverItDoes) {
   EXPECT_EQ(quiet.Release(), -1);
 }
 
+// Wait is for a helper that ends by itself: it does not let the helper go.
+TEST(HelperChild, WaitReapsWithoutReleasing) {
+  vxm::test::HelperChild ends([](vxm::test::HelperChild::Link&) { return 5; });
+  int status = ends.Wait(std::chrono::seconds(10));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 5) << status;
+  EXPECT_EQ(ends.Wait(std::chrono::seconds(10)), -1);
+  vxm::test::HelperChild held([](vxm::test::HelperChild::Link& link) {
+    link.WaitRelease();
+    return 0;
+  });
+  status = held.Wait(std::chrono::milliseconds(20));
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+}
+
 }  // namespace

@@ -124,13 +124,20 @@ int HelperChild::Release() {
   // End of file on its pipe is the release.
   release_.reset();
   report_.reset();
+  return Wait(std::chrono::milliseconds(200));
+}
+
+int HelperChild::Wait(std::chrono::milliseconds limit) {
+  if (pid_ <= 0) return -1;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   int status = 0;
-  for (int i = 0; i < 200; ++i) {
+  for (;;) {
     pid_t r = vxm::io::WaitChild(pid_, &status, WNOHANG);
     if (r == pid_ || r < 0) {
       pid_ = -1;
       return r < 0 ? -1 : status;
     }
+    if (std::chrono::steady_clock::now() >= deadline) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ::kill(pid_, SIGKILL);

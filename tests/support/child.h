@@ -66,6 +66,10 @@ class HelperChild {
   // no helper (any more). A helper that does not end within a fifth of a
   // second is killed.
   int Release();
+  // Reaps a helper that ends by itself (one that waits for a lock, say)
+  // without letting it go: as Release, but a helper that has not ended
+  // within the limit is killed.
+  int Wait(std::chrono::milliseconds limit);
 
  private:
   pid_t pid_ = -1;

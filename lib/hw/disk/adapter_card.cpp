@@ -39,12 +39,6 @@ int Levels(const std::string& name, const VORNM2Card& card) {
 
 }  // namespace
 
-namespace vxm::hw {
-const VORNM2Card* M2CardModel(int model) {
-  return model >= 0 && model < 4 ? &kCards[model] : nullptr;
-}
-}  // namespace vxm::hw
-
 int VORNSysfsValueMatch(const char* szFile, const char* szExpected) {
   if (!szFile || !szExpected) {
     HW_LOG(LOG_ERR, kSrc, "Bad Parameters");

@@ -50,9 +50,6 @@ bool ListHasWord(std::string_view list, std::string_view word);
 // The argument-check line: "%s:%d Invaild Argument (%s)=[%d]\n" and 0x0D00.
 void BadArgument(const char* src, int line, const char* condition);
 
-// The card models 0 to 3.
-const VORNM2Card* M2CardModel(int model);
-
 // Per-process answers, forgotten for tests.
 void ResetPortMasks();
 void ResetDmMajor();
