@@ -279,7 +279,8 @@ struct HAConfIfEntry {
 
 // The value is always returned zero-terminated, cut to size - 1. 0 with the
 // value (a local or remote type mapped by the host direction) from the cache
-// or the file (then cached); -1, logged, with no code of its own.
+// or the file (then cached, the corosync key apart); -1 (a bad argument or
+// type logged) with no code of its own.
 int HAConfGet(int type, int idx, char* buf, int size);
 // A value holding a line end is refused. Writes the file and the cache; 0,
 // or -1, logged, with the writer's code.
