@@ -29,9 +29,10 @@ typedef vxm::bios::ScheduleEntry VORNAutoPowerOnEntry;
 int VORNExternalAutoPowerOnHWSet(const VORNAutoPowerOnInfo* schedule);
 // Sends a control code to the power controller: on its serial line where
 // the platform has one, else to the BIOS device. data, when given, is read
-// up to its first NUL byte and at most value bytes. 0 on success (or a
-// negative value: nothing sent), -1 for an unknown type (logged), data
-// missing or a failed send, or the BIOS request's own result. No code.
+// up to its first NUL byte and at most value bytes. 0 on success (a
+// negative value sends nothing and gives 0), -1 for an unknown type
+// (logged), data missing or a failed send, or the BIOS request's own
+// result. No code.
 int VORNExternalHWExternalControl(int code, int value, const char* data, int type);
 
 // ---- The disk location: where a disk sits ----------------------------------
