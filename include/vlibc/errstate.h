@@ -35,9 +35,13 @@ enum {
   VLIBC_ERR_VOLUME_ENUM = 0xF100,
 };
 
+// Records code, file and line as this thread's error state; cannot fail.
 void VLIBCErrSetEx(int code, const char* file, int line);
+// This thread's last recorded code, 0 when none was.
 int VLIBCErrGet();
+// Its source file, "" when none was recorded.
 const char* VLIBCErrGetFile();
+// Its line, 0 when none was recorded.
 int VLIBCErrGetLine();
 
 // Each setting site names its own source file (without directory for the

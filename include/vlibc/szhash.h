@@ -21,12 +21,20 @@ typedef struct _tag_VLIBSzHash {
   VLIBSzHashSlot slots[];
 } VLIBSzHash;
 
+// An empty hash of 31 slots and at least 512 string bytes; NULL with 0x0200.
 VLIBSzHash* VLIBCSzHashAlloc(int size);
+// Frees the block (NULL is fine); always NULL, sets no error code.
 VLIBSzHash* VLIBCSzHashFree(VLIBSzHash* hash);
+// The key's value inside the block; NULL when absent (no code) or with 0x0D00 for a NULL argument.
 const char* VLIBCSzHashGet(const VLIBSzHash* hash, const char* key);
+// The key's slot, the block perhaps moved; -1 with 0x0D00 (NULL argument) or 0x0200 (no room).
 int VLIBCSzHashSetValue(VLIBSzHash** pHash, const char* key, const char* value);
+// The removed key's value, valid until the block changes; NULL when absent (no code) or 0x0D00.
 const char* VLIBCSzHashRemoveKey(VLIBSzHash* hash, const char* key);
+// Number of keys, pushed onto *pList unless pList is NULL; -1 with 0x0D00 or the push's 0x0200.
 int VLIBCSzHashEnumKey(const VLIBSzHash* hash, VLIBSzList** pList);
+// Writes "[section]" when given, then a line per key; 0, or -1 with 0x0D00 (bad argument or
+// format) or 0x0B00 (write).
 int VLIBCSzHashToFile(FILE* fp, const char* section, const VLIBSzHash* hash, const char* format);
 
 namespace vlibc {

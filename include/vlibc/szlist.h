@@ -26,20 +26,41 @@ typedef struct _tag_VLIBSzList {
   uint32_t items[];  // offsets of the items' strings
 } VLIBSzList;
 
+// An empty unsorted list in a block of at least 512 bytes; NULL with 0x0200.
 VLIBSzList* VLIBCSzListAlloc(int size);
+// Frees the block (NULL is fine); always NULL, sets no error code.
 VLIBSzList* VLIBCSzListFree(VLIBSzList* list);
+// Empties the list, keeping block and sort mode; the list, or NULL for NULL; no error code.
 VLIBSzList* VLIBCSzListReset(VLIBSzList* list);
+// The item's string inside the block; NULL with 0x0D00 for no list or an index out of range.
 const char* VLIBCSzListGet(const VLIBSzList* list, int index);
+// The index stored at (a sorted list picks its own place; gaps fill with ""), the block perhaps
+// moved; -1 with 0x0D00 (bad argument) or 0x0200 (no room).
 int VLIBCSzListInsert(VLIBSzList** pList, int index, const char* str);
+// Appends (a sorted list inserts in order): as VLIBCSzListInsert.
 int VLIBCSzListPush(VLIBSzList** pList, const char* str);
+// Inserts at the front (a sorted list inserts in order): as VLIBCSzListInsert.
 int VLIBCSzListPushFront(VLIBSzList** pList, const char* str);
+// The removed item's string, valid until the block changes; NULL with 0x0D00 (no such item).
 const char* VLIBCSzListRemove(VLIBSzList* list, int index);
+// VLIBCSzListRemove of the first item.
 const char* VLIBCSzListRemoveHead(VLIBSzList* list);
+// VLIBCSzListRemove of the last item.
 const char* VLIBCSzListRemoveTail(VLIBSzList* list);
+// Index of an item equal by strcmp, or -1: with 0x0D00 for a bad argument or a list sorted
+// case-insensitively, with no code when absent.
 int VLIBCSzListFind(const VLIBSzList* list, const char* str);
+// Index of an item equal ignoring case (Unicode), or -1: with 0x0D00 for a bad argument or a list
+// sorted by strcmp, else absent (a comparison that fails counts as unequal and leaves its code).
 int VLIBCSzListCaseFind(const VLIBSzList* list, const char* str);
+// Sorts an unsorted list and records the mode; on failure (0x0D00 bad argument, 0x0200, 0x0900 no
+// collator) the mode stays. Texts that are not UTF-8 sort first in byte order, leaving 0x8000.
 void VLIBCSzListSort(VLIBSzList* list, int mode);
+// The union (in *pFirst, or a new list with VLIBC_SZLIST_OR_NEW); NULL with 0x0D00 (bad argument
+// or clashing sort modes) or 0x0200.
 VLIBSzList* VLIBCSzListOr(VLIBSzList** pFirst, const VLIBSzList* second, int flags);
+// Length of the items joined by sep in buf; -1 with 0x0D00 (bad argument, logged) or 0xBF00 (too
+// long; buf holds the items that fitted).
 int VLIBCSzListDump2Str(const VLIBSzList* list, const char* sep, char* buf, int size);
 
 namespace vlibc {

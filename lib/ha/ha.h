@@ -32,34 +32,48 @@ struct HAIfIndex {
 #define HA_HOSTNAME_FILE_VAR "/var/lib/ha/ha.hostname.original"
 #define HA_HOSTNAME_SIZE 64
 
+// Logs the text at priority as the calling program (user facility); no code.
 void HALog(int priority, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 // Length written, or -1 when the text was cut (the buffer holds the cut
-// text) or formatting failed.
+// text) or formatting failed; no code.
 int HASnprintf(char* buf, size_t size, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
-// 0 set, 1 unset (out empty), -1 failure.
+// 0 set, 1 unset (out empty), -1 (logged, no code) for a bad argument or a
+// value of 4096 bytes or more.
 int HAGetEnv(const char* name, std::string* out);
-// buf holds 64 bytes. 1 with the name, 0 empty, -1 failure. The name comes
-// from the first host-name file that opens, without its line end, else
-// from the system.
+// buf holds 64 bytes. 1 with the name, 0 empty, -1 failure (logged; NULL
+// without a code, else HANetGetHostname's). The name comes from the first
+// host-name file that opens, without its line end, else from the system.
 int HAGetHostname(char* buf);
+// HAGetHostname's name, "" when it gives none (logged).
 std::string HAGetHostnameString(void);
 // The system's host name up to the first dot; buf holds at least 64 bytes.
+// 1 with the name, 0 empty, -1 with 0x0D00, 0x0400 (the host-name lock) or
+// 0x8100.
 int HANetGetHostname(char* buf);
+// HA_IF_* of the name's prefix, HA_IF_NONE for another (and with 0x0D00 for NULL).
 int HAIfKindGet(const char* name);
+// 0 with the kind and number of an interface name; -1 with 0x0D00, 0xD900 (no known prefix) or,
+// without a number, logged without a code.
 int HAIfParse(const char* name, HAIfIndex* out);
+// 1 when a line of the file, trimmed, equals text; else 0 (no file too). No code.
 int HAFileHasLine(const char* path, const char* text);
 // 0 with the first line (its line end kept when it fits) in buf and gone
-// from the file; -1 with the file and buf unchanged.
+// from the file (an empty file leaves buf alone); -1 with the file and buf
+// unchanged: logged for a bad argument, no code when the file does not
+// open, else 0x0900, 0x0A00, 0x0B00 or 0x2800.
 int HAFilePopLine(const char* path, char* buf, size_t size);
 
 // ---- Process priority ----------------------------------------------------
 
 #define HA_PRIO_NOT_READ INT_MIN
 
+// 1 when the cluster runs and this program is a storage page, else 0 (failures logged). No code.
 int HACheckIfChangePriority(void);
+// 1 with nice, I/O priority and oom_score_adj (else oom_adj); 0 with 0x0D00 or 0x0A00.
 int HAGetPriority(int* nice, int* ioprio, int* oomScoreAdj, int* oomAdj);
 // The I/O priority is set as given: a value without a class restores the
-// default class, it never becomes a raised one.
+// default class, it never becomes a raised one. oom_score_adj is written,
+// else oom_adj; neither sets 0x0B00 (0x0D00 marks one given as not read).
 void HASetPriority(int nice, int ioprio, int oomScoreAdj, int oomAdj);
 
 // ---- Resource locks ------------------------------------------------------
@@ -85,8 +99,12 @@ enum HAResourceLockType {
 
 #define HA_LOCK_DIR "/tmp/ha/"
 
+// 0 with *handle the type's lock file (created, emptied) locked exclusively, tried retries more
+// times a second apart; -1 with *handle NULL (logged, but for a time-out). No code.
 int HAResourceLock(FILE** handle, int type, int retries);
+// Unlocks (failure logged) and closes *handle, clearing it; 0, or -1 without one. No code.
 int HAResourceUnlock(FILE** handle);
+// The type's row of the lock table, or -1; no code.
 int HAResourceLockIndex(int type);
 
 // ---- Running, role and state ---------------------------------------------
@@ -117,19 +135,36 @@ enum HAClusterUp {
   HA_CLUSTER_IS_UP = 1,
 };
 
+// 1 by /tmp/.ha.running, 0 by /tmp/.ha.not.running; else 1 when "support_ha" and "runha" are
+// yes, or 0 with the not-running marker made. No code of its own.
 int HAIsRunning(void);
+// 1 when running with /tmp/ha_role_active, else 0.
 int HAIsRoleActive(void);
+// 1 when the pid file's process lives, else 0 with VLIBCProcIsAliveByPidFile's code.
 int HAIsCorosyncAlive(void);
+// The same for pacemaker.
 int HAIsPacemakerAlive(void);
+// 1 when both live, else 0 (one without the other logged).
 int HAIsClusterStackAlive(void);
+// NONE when not running, without the stack or with a standalone node; then BOTH_ONLINE,
+// NODE_ERROR, ONE_NO_STATUS (online and none), else UP_OTHER. No code.
 HAClusterState HAClusterStateGet(void);
+// IS_UP for BOTH_ONLINE or UP_OTHER, NO_PASSIVE for ONE_NO_STATUS, else IS_DOWN. No code.
 HAClusterUp HAIsClusterUp(void);
+// 1 when running with the safe-mode marker, else 0.
 int HAIsSafeMode(void);
+// 0 with "BINDING" of the status file in *progress (NULL allowed); -1 with it 0, logged with the
+// reader's code.
 int HABindingProgressGet(int* progress);
+// The same for "UNBINDING".
 int HAUnbindingProgressGet(int* progress);
+// Writes BINDING="<progress>" to the status file; 0, or -1 logged with the writer's code.
 int HABindingProgressSet(int progress);
+// The same for "UNBINDING".
 int HAUnbindingProgressSet(int progress);
+// 1 with the passive-binding marker or a binding progress read short of its end, else 0.
 int HAIsBinding(void);
+// 1 when running and address is a line of the local or remote address file, else 0. No code.
 int HAIsClusterAddress(const char* address);
 
 // ---- Configuration ---------------------------------------------------------
@@ -242,34 +277,71 @@ struct HAConfIfEntry {
   char netmask[20];
 };
 
-// The value is always returned zero-terminated, cut to size - 1.
+// The value is always returned zero-terminated, cut to size - 1. 0 with the
+// value (a local or remote type mapped by the host direction) from the cache
+// or the file (then cached, the corosync key apart); -1 (a bad argument or
+// type logged) with no code of its own.
 int HAConfGet(int type, int idx, char* buf, int size);
-// A value holding a line end is refused.
+// A value holding a line end is refused. Writes the file and the cache; 0,
+// or -1, logged, with the writer's code.
 int HAConfSet(int type, int idx, const char* value);
+// 1 with the type's key (an indexed one with idx) in buf of 32 bytes; 0 logged for a bad type or
+// index. No code.
 int HAConfKeyName(int type, int idx, char* buf);
+// 1 with the real type (local and remote ones by the host direction); 0 logged. No code.
 int HAConfTypeMap(int type, int* realType);
 // 0 this machine is "host0", 1 it is "host1", -1 when it is neither or
-// cannot be told.
+// cannot be told (logged, no code of its own).
 int HAConfHostDirectionGet(void);
+// The host type of a node type, HA_CONF_NONE for another; no code.
 int HANodeTypeToConfType(int nodeType);
+// 1 with the key's value in buf of 1024 bytes; 0 without one: logged for a bad argument or with
+// 0x0200, else with the reader's code.
 int HAConfFileRead(const char* path, const char* key, char* buf);
+// Fills the record from the file, each value cut to its field; 0 when any key was found, else -1
+// (missing keys logged). No code of its own.
 int HAConfLoad(HAConfRecord* record);
-// Saving and resetting drop the cache, as writing a hash does.
+// Writes every field but the corosync key. Saving and resetting drop the
+// cache, as writing a hash does; each gives 0, or -1, logged, with the
+// reader's or writer's code.
 int HAConfSave(const HAConfRecord* record);
+// Copies the package's file over the configuration when there is one, else empties every value.
 int HAConfReset(void);
+// Puts the type's key (an indexed one with idx) and value in the hash; 0, or -1 logged (0x0200
+// when the hash cannot grow).
 int HAConfHashSet(VLIBSzHash** pHash, int type, const char* value, int idx);
+// Writes the hash's pairs to the file; 0, or -1 logged with the writer's code.
 int HAConfHashWrite(VLIBSzHash* hash);
+// The heartbeat interface ("drbd_if"), as HAConfGet.
 int HAConfHeartbeatIfGet(char* buf, int size);
+// "ha_hostname", as HAConfGet.
 int HAConfHostnameGet(char* buf, int size);
+// "ha_hostname", as HAConfSet.
 int HAConfHostnameSet(const char* hostname);
+// size at least 64: the local or remote host while the cluster runs, else the system's name; 0,
+// or -1 logged: 0x0D00 for NULL, HAConfGet's or the host-name code, none for a short buffer.
 int HAConfNodeHostnameGet(char* buf, int size, int local);
+// "ha_if_main" while the cluster runs, as HAConfGet; -1 also when it does not, or for a bad
+// argument (logged). No code of its own.
 int HAConfMainIfGet(char* buf, int size);
+// Field kind (0 name, 1 address, 2 netmask, 3 enabled) of the interface's entry, as HAConfGet; -1
+// also for a bad argument (logged) or with HAIfParse's code.
 int HAConfIfInfoGet(int kind, const char* ifName, char* buf, int size);
+// 0 with the address, netmask and enabled flag of the interface while the cluster runs; -1, logged
+// but when it does not, with HAIfParse's or HAConfGet's code.
 int HAConfIfAddressGet(const char* ifName, char* address, int addressSize, char* netmask,
                        int netmaskSize, int* enabled);
+// "ha_mac_<idx>" while the cluster runs, else (or missing) ovs_eth<idx>'s hardware address; 0, or
+// -1 logged for a bad argument (0x0D00 for a size below 1) or an interface that cannot be asked.
 int HAConfIfMacGet(unsigned idx, char* buf, int size);
+// While the cluster runs sets the interface's entry (name, address, netmask with enable 1, and
+// its flag; failures logged), then restarts the address; 0, or -1 logged. No code of its own.
 int HAConfIfSet(const char* ifName, const char* address, const char* netmask, int enable);
+// Clears "is_hybrid" (false) and the remote host, address and MACs; 0, or -1 logged at the first
+// failure.
 int HAConfRemoteClean(void);
+// Fills entries (length must be 12) with the enabled interfaces, plain then bond per index; their
+// number, or -1 logged for a bad argument. No code.
 int HAConfEnabledIfList(HAConfIfEntry* entries, int length);
 
 // ---- Node and cluster status ---------------------------------------------
@@ -312,12 +384,24 @@ enum HANodeResourceState {
   HA_RES_SAFE_MODE = 5,
 };
 
+// The status's word, "unknown" for another; no code.
 const char* HAStatusName(int status);
+// 1 with the node's host name from the configuration; 0 for a bad node type or none (logged). No
+// code of its own.
 int HANodeHostGet(int nodeType, char* buf, int size);
+// HA_CRM_* bits of the host's line in the node status file; 0 when absent, unreadable or NULL
+// (logged). No code.
 int HANodeStatusRead(const char* hostname);
+// The node's HAStatus: STANDALONE (local, left) or NONE while the cluster or its stack is down,
+// NONE without a host, else from its bits; UNKNOWN for type 0 or a node not placed. No code.
 int HANodeStateGet(int nodeType);
+// For the local or remote node of a running cluster: SAFE_MODE, ALL_STARTED, STARTING, SYNCED or
+// OTHER; NONE otherwise or when the node is not online. No code.
 int HANodeResourceStateGet(int nodeType);
+// HANodeResourceStateGet of the local node.
 int HALocalNodeResourceStateGet(void);
+// The node's sync log (kind 0 "vornha_", 1 "vornlogset_" + left or right); 0, or -1, logged but
+// for no buffer or a cut path, when the cluster is down or the node or kind is bad. No code.
 int HANodeSyncLogPathGet(int nodeType, int kind, char* buf, int size);
 
 // ---- Cluster manager tools -----------------------------------------------
@@ -349,29 +433,60 @@ enum HACrmRule {
 // leading '-'.
 bool HACrmNameIsSafe(const char* name);
 
+// Puts the cluster's tool folders before PATH and /usr/local/bin after it, sets OCF_ROOT; 0, or -1
+// logged. No code.
 int HAEnvSetup(void);
+// Runs argv until check(name) gives expected, at most 5 times 3 s apart; 1, or 0 after the last
+// (logged) or for a bad argument (logged). No code.
 int HACrmRunUntil(const char* name, int (*check)(const char*), int expected,
                   const char* const argv[]);
-// CIB queries answer 1 when cibadmin exits with 0, else 0 (a tool that
-// cannot run included); HACibIsManaged answers the opposite.
+// CIB queries run cibadmin and answer 1 yes, 0 no. A cibadmin that cannot
+// run (missing, does not start, killed) is logged and reads as 0, for
+// HACibIsManaged as 1. They set no code.
+
+// 1 unless the resource's is-managed is "false"; -1 for an unsafe name.
 int HACibIsManaged(const char* resource);
+// 1 when the resource has a target-role; 0 also for an unsafe name.
 int HACibHasTargetRole(const char* resource);
+// 1 when a location constraint of that id exists; 0 also for an unsafe id.
 int HACibHasLocation(const char* id);
+// 1 with the rule's constraint id (RULE_SB_<host> for HA_RULE_SB) in buf of 1024 bytes; 0 for a
+// bad rule or an unsafe host. No code.
 int HACrmRuleIdGet(char* buf, int rule, const char* hostname);
+// Adds (add 1) or removes the node's rule constraint under the crm lock and waits for it; 0 (a
+// time-out too), -1 without the node's host (logged) or the rule id. No code.
 int HACrmConstraintSet(int add, int nodeType, int rule);
+// A CIB query: the rule's constraint on the node; 0 without a host (logged) or for the remote node
+// while it has no status.
 int HACrmHasConstraint(int nodeType, int rule);
+// A CIB query: any rule constraint on the node; 0 without a host.
 int HACrmNodeHasRule(int nodeType);
+// Removes every rule constraint of the node; always 0.
 int HACrmConstraintsRemove(int nodeType);
+// A CIB query: the CIB has the node; 0 without a host.
 int HACrmIsNodeExist(int nodeType);
+// A CIB query: a fail count on the node; 0 without a host.
 int HACrmNodeHasFailedOp(int nodeType);
+// cibadmin's exit code when it bumps the admin epoch, -1 when it did not exit; no code.
 int HACibAdminEpochBump(void);
+// 1 when crm_resource places the resource on hostname (NULL: anywhere), else 0 (unsafe name, no
+// stack, a failed tool logged); 0x0D00 for a NULL resource.
 int HACrmResourceLocate(const char* hostname, const char* resource);
+// HACrmResourceLocate without a host.
 int HACrmResourceIsRunning(const char* resource);
+// Sets the address's is-managed under the crm lock and waits for it; always 0.
 int HACrmIPManagedSet(int managed);
+// HACrmIPManagedSet(1), logged.
 int HACrmManageIP(void);
+// HACrmIPManagedSet(0), logged.
 int HACrmUnmanageIP(void);
+// 1 when HACibIsManaged("IP") answers 0, else 0.
 int HACrmIsIPUnmanaged(void);
+// Runs the address agent's stop (stop 1) or start with OCF_ROOT set, then restores it; 1 when it
+// exits 0, else 0 (logged). No code.
 int HAOcfIPaddr2Run(int stop);
+// Stops and starts the address, unmanaged meanwhile, under the skip-hostname flag file; 0, or -1
+// logged (it then stays unmanaged). No code.
 int HACrmRestartIP(void);
 
 // ---- Node operations -----------------------------------------------------
@@ -380,20 +495,26 @@ int HACrmRestartIP(void);
 
 #define HA_STANDBY_FAILED_MARKER "/var/lib/ha/ha_standby_failed"
 
-// Always 1: the node is online, cannot be named, or did not come back.
+// Always 1: the node is online, cannot be named, or did not come back. No
+// code.
 int HACrmNodeOnline(int nodeType);
 // 1 when the node's resources have left it, else 0 (a time-out leaves
-// HA_STANDBY_FAILED_MARKER "-<host>" behind).
+// HA_STANDBY_FAILED_MARKER "-<host>" behind); 0 also without a host or
+// after a failed local operation. No code.
 int HACrmStandby(int nodeType);
+// Removes the standby and prefer constraints and the target roles and lets DRBD be managed, each
+// waited for, under the crm lock; always 0.
 int HACrmCleanState(void);
-// 1 when the cluster's resources run on this node, else 0.
+// 1 when the cluster's resources run on this node, else 0 (no local host,
+// a failed operation or a time-out; logged). No code.
 int HACrmWaitActive(void);
 // Adds the member nodes' host names to `nodes` and answers their number;
-// -1 (nothing added) when crm_node cannot be read to its successful end.
+// -1 (nothing added) when crm_node cannot be read to its successful end,
+// or for NULL (logged). No code.
 int HACrmNodeListGet(std::set<std::string>* nodes);
 // Tells the remote node to leave, waits for it and removes its traces;
-// 0, or -1 when it cannot be named or the message cannot be built. Its
-// rule constraints are removed in every case.
+// 0, or -1 (logged) when it cannot be named or the message cannot be
+// built. Its rule constraints are removed in every case. No code.
 int HAUnbindRemote(const char* reason);
 
 // ---- Serial number -------------------------------------------------------
@@ -401,6 +522,8 @@ int HAUnbindRemote(const char* reason);
 #define HA_KERNEL_SERIAL "/proc/sys/kernel/vorn_serial"
 #define HA_KERNEL_CUSTOM_SERIAL "/proc/sys/kernel/vorn_custom_serial"
 
-// 0 with the serial, zero-terminated; a serial that does not fit gives an
-// all-zero buffer, 0 and the core error 0x0D00, which callers check.
+// 0 with the configuration's serial (cut to size - 1), else the kernel's;
+// a kernel serial that does not fit gives an all-zero buffer, 0 and the
+// core error 0x0D00, which callers check. -1 (logged, no code) for a bad
+// argument or when neither gives one.
 int HAGetSN(int custom, char* buf, int size);

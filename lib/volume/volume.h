@@ -58,10 +58,18 @@ typedef struct _tag_VORNFSPathFilter {
   int32_t flags;         // VORN_FS_PATH_*; 0: any mode
 } VORNFSPathFilter;
 
+// A record per listed mount point (aufs, statfs failures and unknown types left out) in *out, an
+// array of count slots, NULL where none, freed with its records by the caller; the records made,
+// or -1 (logged): with 0x0200, without a code for a bad argument or no mount table.
 int FSInfoGetAll(const VLIBSzList* list, VORNFSInfo*** out);
+// The record of the mount point path in *out (NULL when it is none); 1 or 0, or -1 as FSInfoGetAll.
 int VORNFSInfoGet(const char* path, VORNFSInfo** out);
+// Frees a record (NULL is fine); no code.
 void VORNFSInfoFree(VORNFSInfo* info);
+// Pushes the mount points the filter keeps (NULL: all; aufs never); 0, or -1 (logged at debug)
+// without a code for a bad argument or no mount table, or with the push's 0x0200.
 int VORNFSPathEnum(const VORNFSPathFilter* filter, VLIBSzList** list);
+// Available bytes of the file system holding path; 0 when it cannot be told (NULL logged). No code.
 uint64_t VORNFSGetFSAvailSize(const char* path);
 
 // ---- Volume paths and the volume table ----
@@ -84,7 +92,10 @@ typedef struct _tag_VORNVolumeRoot {
   int32_t type;
 } VORNVolumeRoot;
 
+// 1 with the number and type of a volume path, 0 for another (logged at debug), -1 with 0x0D00.
 int VORNVolumePathParse(const char* path, VORNVolumePathId* out);
+// 0 with the root folder and type of the volume holding path; -1: with 0x0D00, 0x0100 when the
+// root does not fit, without a code for a path of no volume.
 int VORNVolumePathParseEx(const char* path, VORNVolumeRoot* out);
 
 #define VORN_VOLUME_TABLE "/run/vornstorage/volumetab"
@@ -134,7 +145,10 @@ typedef struct _tag_VORNVolumeTableFilter {
   intptr_t arg;
 } VORNVolumeTableFilter;
 
+// The rows the filter keeps, newest first (rows that do not parse dropped, leaving 0xF100); 0 (none
+// without a table), or -1 with 0x0D00 (logged), 0x0200, the reader's code, none on ABORT.
 int VORNVolumeTableEnum(VORNVolumeTableRow** out, const VORNVolumeTableFilter* filter);
+// Frees every row (NULL is fine); no code.
 void VORNVolumeTableRowListFree(VORNVolumeTableRow* list);
 
 // ---- Cluster file-system membership and roles ----
@@ -145,13 +159,23 @@ enum {
   VORN_GLUSTER_ROLE_STORAGE = 0x1,
 };
 
+// The key of the cluster file-system file, as VLIBCFileGetKeyValue; 0 without the file; -1 (logged,
+// no code) for a NULL key.
 int VORNGlusterConfGet(const char* key, char* value, int size);
+// "role" when it is 1 to 15, else 0 (also no file or key); -1 with the reader's code.
 int VORNGlusterRoleGet(void);
+// VORNGlusterRoleGet when this node joined ("join_vxm_cms") and has a "gluster_id"; else 0 or -1
+// as the reader gives.
 int VORNGlusterNodeRoleGet(void);
+// 1 when the node's role has a bit of mask, 0 when not or without a role, -1 as it is read.
 int VORNGlusterRoleMaskTest(int mask);
+// VORNGlusterRoleMaskTest of the storage role.
 int VORNGlusterIsStorageNode(void);
-// The buffer must hold at least 64 bytes.
+// The buffer must hold at least 64 bytes. "gluster_id" as VORNGlusterConfGet
+// when joined with a role, else 0; -1 (logged, no code) for a short buffer.
 int VORNGlusterIdGet(char* value, int size);
+// 1 when this storage node keeps "@brick" entries on the (internal or dual-head) volume holding
+// path, else 0; -1 (NULL logged) with the path parse's or the listing's code.
 int VORNVolumeIsUsedByGlusterfs(const char* path);
 
 // ---- Volume records ----
@@ -178,15 +202,29 @@ enum {
 
 #define VORN_VOLUME_ATTR_XATTR "user.vorn.vol.attr"
 
+// VORNVolumeMountVolInfoEnum's list (typeMask 0 or with 1 or 2), then the USB and eSATA volumes of
+// typeMask unsorted; NULL when none. An external part that fails is logged and left out.
 VORNVolumeInfo* VORNVolumeMountVolAllEnum(int firstOnly, int typeMask, int flags);
+// The internal volumes sorted by number, NULL when none; the code is always set: 0, 0xF100 (no
+// table read, NULL) or 0x8300 (NULL: no memory, or a row whose mount point is no volume path).
 VORNVolumeInfo* VORNVolumeMountVolInfoEnum(int firstOnly, int flags);
+// Frees every record (NULL is fine); NULL, no code.
 VORNVolumeInfo* VORNVolumeInfoListFree(VORNVolumeInfo* list);
+// Appends a record per row kept by flags (table-file order; firstOnly: one) to *head; 0, or -1
+// (logged) with 0x0D00, 0x0200 or, for a row whose mount point is no volume path, no code.
 int VORNVolumeInfoListFromTable(VORNVolumeInfo** head, const VORNVolumeTableRow* rows,
                                 int firstOnly, int flags);
-// A volume-table filter; `arg` is the address of an int location mask.
+// A volume-table filter; `arg` is the address of an int location mask. KEEP
+// when the row's location shares a bit with it, DROP when not, ABORT for a
+// NULL row or mask; no code.
 int VORNVolumeLocationFilter(const VORNVolumeTableRow* row, intptr_t arg);
+// 0 with the attribute of the volume holding path in *out (1 when absent or not internal); -1 with
+// 0x0D00 (logged), the path parse's code, or logged without a code for a value that is no number.
 int VORNVolumeAttributeGet(const char* path, int* out);
 // mode -1: 0777 under the process's mask; uid and gid both -1: no chown.
+// 0, or -1 with 0x0D00 (logged), 0x0800 (the target is no directory),
+// 0xA100 (a parent is none) or 0x3C00 (mkdir); *failedAt points where the
+// walk stopped.
 int VORNFSMkdirP(const char* path, const char** failedAt, int force, int uid, int gid, int mode);
 
 // ---- Service configuration files ----
@@ -222,35 +260,73 @@ enum {
   VORN_SERVICE_PAUSED = 3,
 };
 
+// "<kind's folder>/<service>.cfg" in path; 0, or -1 with 0x0D00 (bad argument or kind, a name
+// that leaves the folder; logged but for the kind) or 0x0100.
 int VORNServiceCfgConfigPathGet(int kind, const char* service, char* path, int size);
+// 0 when the file is JSON and passes the default files' format check; -1 with 0x0D00 (logged),
+// 0x0700 (absent), 0x8100 (unreadable) or 0x4000 (logged).
 int VORNServiceCfgValidate(const char* path);
 // Objects handed out are the caller's: release them with json_object_put.
+// The file's object (override and runtime: empty when absent); NULL, logged, with 0x0D00, the
+// path's code, 0x4000 for a default file that fails the check, or none when unreadable.
 struct json_object* VORNServiceCfgRootObjectGet(const char* service, int kind);
+// The default object with the override and runtime top-level members laid over it; NULL as the
+// default's VORNServiceCfgRootObjectGet.
 struct json_object* VORNServiceCfgMergedObjectGet(const char* service);
+// Adds each top-level member of source to target, replacing; nothing unless both are objects.
 void VORNServiceCfgObjectMerge(struct json_object* source, struct json_object* target);
+// Writes obj to path (folder made) through a synced temporary 0644 file; 0, or -1 with 0x0D00
+// (logged), 0x0900, 0x0B00, 0x2800, or logged with no code of its own (no folder, no chmod).
 int VORNServiceCfgRootObjectSet(const char* path, struct json_object* obj);
+// VORNServiceCfgRootObjectSet on the service's file of that kind; also -1 with 0x0D00 or the
+// path's code.
 int VORNServiceCfgRootObjectWrite(const char* service, struct json_object* obj, int kind);
+// 1 with the merged view's top-level string member (cut to size), 0 when absent; -1 with 0x0D00,
+// 0x4000 (no string) or as the view fails.
 int VORNServiceCfgStringValueGet(const char* service, const char* member, char* value, int size);
+// 0 with RUN, STOPPED or PAUSED from "auto_start" (and "pause"); -1 with 0x0D00, 0x4000 (missing
+// or another word) or as the merged view fails.
 int VORNServiceCfgServiceRunkeyGet(const char* service, int* out);
+// 1 when the run key is RUN or PAUSED, else 0 (failures too; NULL logged with 0x0D00).
 int VORNServiceIsEnabled(const char* service);
+// 1 when "is_package" is exactly "yes", else 0 (failures too; NULL logged with 0x0D00).
 int VORNServiceIsPackage(const char* service);
+// Pushes the array's strings the list lacks; the list's count, 0 when key holds no array; -1 with
+// 0x0D00 or 0x0200.
 int VORNServiceCfgListGetFromArray(struct json_object* obj, const char* key, VLIBSzList** list);
+// Pushes the merged view's strings of that info type; 0, or -1 with 0x0D00, 0x4000 or as the view
+// fails.
 int VORNServiceCfgConfigInfoGet(const char* service, int type, VLIBSzList** list);
+// Replaces (an empty list: removes) the type's array in its layer file and writes it; 0, or -1
+// with 0x0D00, 0x4000, the write's codes, or none when the layer cannot be had (logged).
 int VORNServiceCfgConfigInfoSet(const char* service, int type, const VLIBSzList* list);
+// Pushes the paths of the valid default files (invalid ones moved to "error", unreadable ones
+// logged and left); 0, or -1 with 0x0D00, the listing's code or 0x0200.
 int VORNServiceCfgEnum(VLIBSzList** list);
+// The service names of VORNServiceCfgEnum's files; 0, or -1 as it fails.
 int VORNServiceEnum(VLIBSzList** list);
 
 // ---- Device serial number ----
-// Each takes (buffer, size) and gives 0 or -1. A serial that does not fit
-// leaves the buffer empty with 0 and error 0x0D00: callers that need the
-// text check for an empty buffer.
+// Each takes (buffer, size). A kernel, virtual-instance or cluster serial
+// that does not fit leaves the buffer empty with 0 and error 0x0D00:
+// callers that need the text check for an empty buffer.
 
+// The kernel's serial, one line end cut; 0, or -1: with 0x0D00 for no buffer, without a code for
+// another kind or an unreadable file.
 int VORNDSInfoGetSerialNumber(char* buf, int size, int kind);  // kind 0 plain, 1 custom
+// Kind 0 of VORNDSInfoGetSerialNumber.
 int VORNDSInfoGetPlainSerial(char* buf, int size);
+// Kind 1 of VORNDSInfoGetSerialNumber.
 int VORNDSInfoGetCustomSerial(char* buf, int size);
+// The chassis file's first line, trimmed and cut to size; 0, or -1 with 0x0D00, 0x0900 or 0x0A00
+// (also for an empty line).
 int VORNChassisSerialGet(char* buf, int size);
+// The virtual instance's serial file; 0, or -1 with 0x0D00 (logged), 0x0900 or 0x0A00.
 int VORNDVXMGetSerialNumber(char* buf, int size);
+// 0: this platform is never a virtual instance. No code.
 int VORNIsDVXM(void);
-// The cluster's serial when the cluster package runs here.
+// The cluster's serial (HAGetSN) when the cluster package runs here; else
+// -1 without a code on a dual-head machine, else the kernel's serial.
 int VORNDeviceSerialGet(char* buf, int size);
+// The custom serial, as VORNDeviceSerialGet.
 int VORNDeviceCustomSerialGet(char* buf, int size);
