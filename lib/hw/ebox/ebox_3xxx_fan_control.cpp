@@ -61,7 +61,7 @@ int VORNEBox3xxxLedDiskStatusControl(VORNEBoxHandle* h, int state, unsigned inde
   if (!h) return 0;
   if (auto rc = CheckFirst(h, 0, 1)) return *rc;
   if (!h->MaxDiskGet) {
-    EBOX_LOG(kSrcDisk, "MaxDiskGet is not implemented");
+    VXM_LOG_AT(kSrcDisk, "MaxDiskGet is not implemented");
     return 0;
   }
   // An unknown model (-1) has no disk LEDs: its index would land on the

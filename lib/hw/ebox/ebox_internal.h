@@ -12,9 +12,6 @@
 #include "platform/log.h"
 #include "vlibc/errstate.h"
 
-#define EBOX_LOG(src, fmt, ...) \
-  vxm::log::Syslog(LOG_ERR, "%s:%d " fmt, (src), __LINE__, ##__VA_ARGS__)
-
 namespace vxm::ebox {
 
 inline constexpr const char* kInfoFile = "vorn_pm_info";
