@@ -36,7 +36,7 @@ int ChangeImage(VORNEBoxHandle* h, uint32_t bits, uint32_t mask, const char* src
 int Apply(VORNEBoxHandle* h, bool known, uint32_t bits, uint32_t mask, const char* src,
           const char* refusal) {
   if (!known) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d %s", src, __LINE__, refusal);
+    VXM_LOG_AT(src, "%s", refusal);
     return 0;
   }
   return ChangeImage(h, bits, mask, src, Report::kSyslog);
