@@ -15,6 +15,5 @@ int UPDTExecute(const std::vector<std::string>& argv) {
 }
 
 void UPDTLogExecuteFailure(const std::string& command, int ret) {
-  vxm::log::Syslog(LOG_ERR, "%s(%d): failed to execute cmd=[%s], ret = %d", "UPDTExecute", __LINE__,
-                   command.c_str(), ret);
+  VXM_LOG_OP(LOG_ERR, "UPDTExecute", "failed to execute cmd=[%s], ret = %d", command.c_str(), ret);
 }

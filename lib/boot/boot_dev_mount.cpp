@@ -14,8 +14,6 @@
 #include "vlibc/conf.h"
 #include "vlibc/proc.h"
 
-using vxm::log::Syslog;
-
 namespace {
 
 int MountControl(const char* device, const char* mountPoint, int operation) {
@@ -38,15 +36,15 @@ int MountControl(const char* device, const char* mountPoint, int operation) {
 int VORNBootDevMount(const char* device, const char* mountPoint) {
   std::string dir = vxm::ChildArg(mountPoint);
   if (VLIBCExeclDetached("/bin/mkdir", "-p", dir.c_str(), nullptr) != 0) {
-    Syslog(LOG_ERR, "%s(%d): failed to mkdir.", __FILE_NAME__, __LINE__);
+    VXM_LOG_OP(LOG_ERR, __FILE_NAME__, "failed to mkdir.");
     return -1;
   }
   for (const char* type : {"ext2", "vfat"}) {
     if (vxm::sys::mount(device, mountPoint, type, MS_SILENT, nullptr) == 0) return 0;
     if (errno == EBUSY) return -1;
   }
-  Syslog(LOG_ERR, "%s(%d): failed to mount boot device %s %s (errno:%d)", __FILE_NAME__, __LINE__,
-         device, mountPoint, errno);
+  VXM_LOG_OP(LOG_ERR, __FILE_NAME__, "failed to mount boot device %s %s (errno:%d)", device,
+             mountPoint, errno);
   return -1;
 }
 

@@ -9,18 +9,16 @@
 #include "platform/sys.h"
 #include "vlibc/proc.h"
 
-using vxm::log::Syslog;
-
 namespace vxm::boot {
 
 bool WriteInstallFlag(const char* byte, const char* word, const char* source) {
   UniqueFd fd(sys::open(kInstallFlagFile, O_RDWR | O_CLOEXEC));
   if (fd.get() < 0) {
-    Syslog(LOG_ERR, "%s(%d): failed to open %s", source, __LINE__, kInstallFlagFile);
+    VXM_LOG_OP(LOG_ERR, source, "failed to open %s", kInstallFlagFile);
     return false;
   }
   if (VLIBCProcWrite(fd.get(), byte, 1) != 1) {
-    Syslog(LOG_ERR, "%s(%d): failed to %s refcnt on %s", source, __LINE__, word, kInstallFlagFile);
+    VXM_LOG_OP(LOG_ERR, source, "failed to %s refcnt on %s", word, kInstallFlagFile);
     return false;
   }
   return true;

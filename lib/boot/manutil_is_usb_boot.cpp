@@ -10,18 +10,15 @@
 #include "platform/log.h"
 #include "platform/sys.h"
 
-using vxm::log::Syslog;
-
 int VORNManutilIsUSBBoot(void) {
   vxm::UniqueFile f(vxm::sys::fopen(vxm::boot::kDynModuleFile, "re"));
   if (!f) {
-    Syslog(LOG_ERR, "%s(%d): failed to open %s", __FILE_NAME__, __LINE__,
-           vxm::boot::kDynModuleFile);
+    VXM_LOG_OP(LOG_ERR, __FILE_NAME__, "failed to open %s", vxm::boot::kDynModuleFile);
     return 0;
   }
   int value = 0;
   if (std::fscanf(f.get(), "%d", &value) == EOF) {
-    Syslog(LOG_ERR, "%s:%d fgets failed for SZF_SYS_HAS_DYN_MODULE", __FILE_NAME__, __LINE__);
+    VXM_LOG_AT(__FILE_NAME__, "fgets failed for SZF_SYS_HAS_DYN_MODULE");
     return 0;
   }
   return value != 0 ? 1 : 0;

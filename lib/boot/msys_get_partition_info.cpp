@@ -11,22 +11,19 @@
 #include "platform/log.h"
 #include "platform/sys.h"
 
-using vxm::log::Syslog;
-
 int UPDTMSysGetPartitionInfo(void* records) {
   if (!records) {
-    Syslog(LOG_ERR, "%s(%d): parameter error", __func__, __LINE__);
+    VXM_LOG_FUNC(LOG_ERR, "parameter error");
     return -1;
   }
   vxm::msys::Table table = {};
   vxm::UniqueFd fd(vxm::sys::open(vxm::msys::kControlDevice, O_RDWR | O_CLOEXEC));
   if (!fd) {
-    Syslog(LOG_ERR, "%s(%d): fail to open /dev/mtd0, errno = %d", __func__, __LINE__, errno);
+    VXM_LOG_FUNC(LOG_ERR, "fail to open /dev/mtd0, errno = %d", errno);
     return -1;
   }
   if (vxm::sys::ioctl(fd.get(), vxm::msys::kGetTable, table) != 0) {
-    Syslog(LOG_ERR, "%s(%d): fail to get partition information, errno = %d", __func__, __LINE__,
-           errno);
+    VXM_LOG_FUNC(LOG_ERR, "fail to get partition information, errno = %d", errno);
     return -1;
   }
   auto* out = static_cast<unsigned char*>(records);

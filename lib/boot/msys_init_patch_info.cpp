@@ -30,7 +30,7 @@ int64_t ImageLength(const UPDTPatchInfo& row) {
 int UPDTMSysInitPatchInfo(const void* records, int count) {
   // Row i is paired with record i: never more rows than records.
   if (!records || count < 1 || gBootFileTableCount > count) {
-    Syslog(LOG_ERR, "%s(%d): parameter error ", __func__, __LINE__);
+    VXM_LOG_FUNC(LOG_ERR, "parameter error ");
     return -1;
   }
   gEraseBlockSize = vxm::msys::kUnitSize;
@@ -44,8 +44,8 @@ int UPDTMSysInitPatchInfo(const void* records, int count) {
     row.start = VORNFISRecordAddress(records, i);
     row.size = VORNFISRecordSize(records, i);
     if (length < 0) {
-      Syslog(LOG_ERR, "%s(%d): file [%s] not included in the patch package ", __func__, __LINE__,
-             row.file ? row.file : "");
+      VXM_LOG_FUNC(LOG_ERR, "file [%s] not included in the patch package ",
+                   row.file ? row.file : "");
       row.datalen = VORNFISRecordDataLength(records, i);
       row.fneedupdate = 0;
       units = UPDTMSysUnits(row.datalen);
@@ -66,8 +66,8 @@ int UPDTMSysInitPatchInfo(const void* records, int count) {
            static_cast<int>(units), row.balance, row.fneedupdate);
   }
   if (total > vxm::msys::kUnits) {
-    Syslog(LOG_ERR, "%s(%d): the binary size exceeds flash size limit(total = %d blocks)", __func__,
-           __LINE__, static_cast<int>(total));
+    VXM_LOG_FUNC(LOG_ERR, "the binary size exceeds flash size limit(total = %d blocks)",
+                 static_cast<int>(total));
     return -1;
   }
   return 0;

@@ -200,13 +200,12 @@ class Checker {
       if (!plainInside) fileReal = vxm::sys::realpath(e.local().c_str());
     }
     if (dirReal_.empty() || (!plainInside && fileReal.empty())) {
-      vxm::log::Syslog(LOG_ERR, "%s:%d Failed to get realpath" VLIBC_ERR_FMT, kSrc, __LINE__,
-                       VLIBC_ERR_ARGS);
+      VXM_LOG_AT(kSrc, "Failed to get realpath" VLIBC_ERR_FMT, VLIBC_ERR_ARGS);
       return e.early = VLIBC_CKSUM_MISMATCH, e;
     }
     // Inside means below the folder: a sibling that shares the prefix is not.
     if (!plainInside && fileReal.compare(0, inside_.size(), inside_) != 0) {
-      vxm::log::Syslog(LOG_ERR, "%s:%d Realpath is not compatible with input path", kSrc, __LINE__);
+      VXM_LOG_AT(kSrc, "Realpath is not compatible with input path");
       return e.early = VLIBC_CKSUM_MISMATCH, e;
     }
     if (!plainInside && vxm::sys::lstat(e.local().c_str(), &st) != 0)

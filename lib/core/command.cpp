@@ -67,8 +67,7 @@ void Place(int fd, int target) {
     return;
   }
   int fl = ::fcntl(fd, F_GETFD);
-  if (fl < 0 || ::fcntl(fd, F_SETFD, fl & ~FD_CLOEXEC) < 0)
-    vxm::log::Syslog(LOG_ERR, "%s:%d fcntl failed, %m", kSrc, __LINE__);
+  if (fl < 0 || ::fcntl(fd, F_SETFD, fl & ~FD_CLOEXEC) < 0) VXM_LOG_AT(kSrc, "fcntl failed, %m");
 }
 
 // A descriptor that becomes readable when the child ends; -1 on a kernel

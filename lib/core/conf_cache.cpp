@@ -33,8 +33,7 @@ int Marked(const char* yesMarker, const char* noMarker, const char* file, const 
   if (VLIBCFileIsFile(noMarker)) return 0;
   const int yes = VLIBCFileCheckKeyValue(file, key, "yes", 0) == 1 ? 1 : 0;
   const char* marker = yes ? yesMarker : noMarker;
-  if (VLIBCFileTouch(marker) != 0)
-    vxm::log::Syslog(LOG_ERR, "%s:%d Failed to touch '%s'", src, __LINE__, marker);
+  if (VLIBCFileTouch(marker) != 0) VXM_LOG_AT(src, "Failed to touch '%s'", marker);
   return yes;
 }
 

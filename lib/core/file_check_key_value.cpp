@@ -13,8 +13,8 @@ int VLIBCFileCheckKeyValue(const char* path, const char* key, const char* expect
   char value[512];
   int rc = VLIBCFileGetKeyValue(path, key, value, sizeof value, 0);
   if (rc < 0) {
-    vxm::log::Syslog(LOG_DEBUG, "%s:%d VLIBCFileGetKeyValue(%s) failed " VLIBC_ERR_FMT, kSrc,
-                     __LINE__, key ? key : "(null)", VLIBC_ERR_ARGS);
+    VXM_LOG_SRC(LOG_DEBUG, kSrc, "VLIBCFileGetKeyValue(%s) failed " VLIBC_ERR_FMT,
+                key ? key : "(null)", VLIBC_ERR_ARGS);
     return 0;
   }
   if (rc == 0) return def;

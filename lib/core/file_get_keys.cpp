@@ -24,8 +24,7 @@ int VLIBCFileGetKeys(const char* path, const VLIBSzList* keys, VLIBSzHash** pHas
   if (!wanted) return -1;
   const bool all = !keys || keys->count == 0;
   if (!all && !VLIBCSzListOr(wanted.addr(), keys, 0)) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d VLIBCSzListOr() failed!! vornerr=[0x%04X]", kSrc, __LINE__,
-                     VLIBCErrGet());
+    VXM_LOG_AT(kSrc, "VLIBCSzListOr() failed!! vornerr=[0x%04X]", VLIBCErrGet());
     return -1;
   }
   int rc = vlibc::kv::ForEachLine(path, [&](vlibc::kv::LineReader& lines) {

@@ -11,7 +11,7 @@ constexpr char kSrc[] = "file_get_section_value";
 
 bool Check(bool ok, const char* condition, int line) {
   if (ok) return true;
-  vxm::log::Syslog(LOG_ERR, "%s:%d Invaild Argument (%s)=[%d]\n", kSrc, line, condition, 0);
+  VXM_LOG_SRC_LINE(LOG_ERR, kSrc, line, "Invaild Argument (%s)=[%d]\n", condition, 0);
   VLIBCErrSetEx(VLIBC_ERR_BAD_PARAM, kSrc, line);
   return false;
 }

@@ -20,8 +20,7 @@ int VLIBCFileLockCheckDir(void) {
       VLIBCErrSet(VLIBC_ERR_OPEN, "file_lock_check_dir");
       return -1;
     }
-    if (::fchmod(fd.get(), 0444) != 0)
-      vxm::log::Syslog(LOG_ERR, "%s:%d fchmod failed, %m", "file_lock_check_dir", __LINE__);
+    if (::fchmod(fd.get(), 0444) != 0) VXM_LOG_AT("file_lock_check_dir", "fchmod failed, %m");
   }
   return 0;
 }

@@ -57,8 +57,7 @@ void RegisterForkHandler() {
   int rc = pthread_atfork(nullptr, nullptr, CloseLockStreamsInChild);
   if (rc != 0) {
     errno = rc;
-    vxm::log::Syslog(LOG_ERR, "%s:%d Failed to register fork handler (%m)", "file_lock_table_get",
-                     __LINE__);
+    VXM_LOG_AT("file_lock_table_get", "Failed to register fork handler (%m)");
   }
 }
 

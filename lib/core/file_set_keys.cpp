@@ -27,8 +27,7 @@ bool MoveLine(std::string_view line, VLIBSzHash* set, VLIBSzHash* remove, const 
   if (trimmed.empty() || vlibc::kv::IsComment(trimmed) || key.empty()) return file.Write(line);
   if (remove && VLIBCSzHashGet(remove, key.c_str())) {
     if (!VLIBCSzHashRemoveKey(remove, key.c_str())) {
-      vxm::log::Syslog(LOG_ERR, "%s:%d VLIBCSzHashRemoveKey() szKey=%s", kSrc, __LINE__,
-                       key.c_str());
+      VXM_LOG_AT(kSrc, "VLIBCSzHashRemoveKey() szKey=%s", key.c_str());
       return false;
     }
     ++count;
@@ -38,7 +37,7 @@ bool MoveLine(std::string_view line, VLIBSzHash* set, VLIBSzHash* remove, const 
   if (!value) return file.Write(line);
   if (!file.Write(vlibc::kv::FormatLine(format, key, value))) return false;
   if (!VLIBCSzHashRemoveKey(set, key.c_str())) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d VLIBCSzHashRemoveKey() szKey=%s", kSrc, __LINE__, key.c_str());
+    VXM_LOG_AT(kSrc, "VLIBCSzHashRemoveKey() szKey=%s", key.c_str());
     return false;
   }
   ++count;
@@ -70,8 +69,8 @@ int VLIBCFileSetKeys(const char* path, VLIBSzHash** pSet, VLIBSzHash** pRemove,
     int rc;
     while ((rc = lines.Next()) > 0) {
       if (!MoveLine(lines.view(), set, remove, format, file, count)) {
-        vxm::log::Syslog(LOG_ERR, "%s:%d VLIBILineKeyMoveHash2File() failed! szBuf=%s, szFormat=%s",
-                         kSrc, __LINE__, lines.data(), vlibc::kv::FormatOrDefault(format));
+        VXM_LOG_AT(kSrc, "VLIBILineKeyMoveHash2File() failed! szBuf=%s, szFormat=%s", lines.data(),
+                   vlibc::kv::FormatOrDefault(format));
         return -1;
       }
     }
@@ -82,7 +81,7 @@ int VLIBCFileSetKeys(const char* path, VLIBSzHash** pSet, VLIBSzHash** pRemove,
   }
   vlibc::SzList keys;
   if (!keys || VLIBCSzHashEnumKey(set, keys.addr()) < 0) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d VLIBCSzHashEnumKey() failed!", kSrc, __LINE__);
+    VXM_LOG_AT(kSrc, "VLIBCSzHashEnumKey() failed!");
     return -1;
   }
   // Keys the file did not hold go on lines of their own at the end.
@@ -96,7 +95,7 @@ int VLIBCFileSetKeys(const char* path, VLIBSzHash** pSet, VLIBSzHash** pRemove,
   if (!file.Commit()) {
     if (VLIBCErrGet() == VLIBC_ERR_RENAME) {
       errno = file.renameErrno();
-      vxm::log::Syslog(LOG_ERR, "%s:%d file set keys rename fail %d [%m]", kSrc, __LINE__, errno);
+      VXM_LOG_AT(kSrc, "file set keys rename fail %d [%m]", errno);
     }
     return -1;
   }

@@ -10,14 +10,14 @@
 int VLIBCFileTouch(const char* path) {
   constexpr const char* kSrc = "file_touch";
   if (!path) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d Bad parameters", kSrc, __LINE__);
+    VXM_LOG_AT(kSrc, "Bad parameters");
     VLIBCErrSet(VLIBC_ERR_BAD_PARAM, kSrc);
     return -1;
   }
   if (VLIBCFileIsFile(path)) return 0;
   vxm::UniqueFd fd(vlibc::file::OpenRegularAppend(path));
   if (!fd) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d file exist: %s, errno=%m", kSrc, __LINE__, path);
+    VXM_LOG_AT(kSrc, "file exist: %s, errno=%m", path);
     return -1;
   }
   return 0;

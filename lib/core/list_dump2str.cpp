@@ -8,7 +8,7 @@
 
 int VLIBCSzListDump2Str(const VLIBSzList* list, const char* sep, char* buf, int size) {
   if (!list || !sep || !buf || size <= 0) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d Parameter error", __FILE_NAME__, __LINE__);
+    VXM_LOG_AT(__FILE_NAME__, "Parameter error");
     VLIBCErrSet(VLIBC_ERR_BAD_PARAM, "list_dump2str");
     return -1;
   }

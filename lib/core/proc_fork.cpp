@@ -8,7 +8,7 @@
 pid_t VLIBCProcFork(void) {
   pid_t pid = ::fork();
   if (pid < 0) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d fork error, errno=%m", "proc_fork", __LINE__);
+    VXM_LOG_AT("proc_fork", "fork error, errno=%m");
     return -1;
   }
   if (pid == 0) vlibc::proc::NullStdio(0x7);

@@ -54,7 +54,7 @@ pid_t VLIBCProcForkEx(VLIBCForkFlags flags) {
   if (flags & VLIBC_FORK_DETACH) {
     pid_t grandchild = ::fork();
     if (grandchild < 0) {
-      vxm::log::Syslog(LOG_ERR, "%s:%d Failed to fork(). errno=[%d/%m]", kSrc, __LINE__, errno);
+      VXM_LOG_AT(kSrc, "Failed to fork(). errno=[%d/%m]", errno);
       ::_exit(255);
     }
     if (grandchild > 0) ::_exit(0);

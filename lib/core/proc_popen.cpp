@@ -60,7 +60,7 @@ void RegisterForkHandler() {
   int rc = ::pthread_atfork(nullptr, nullptr, ResetLockInChild);
   if (rc != 0) {
     errno = rc;
-    vxm::log::Syslog(LOG_ERR, "%s:%d Failed to register fork handler (%m)", kSrc, __LINE__);
+    VXM_LOG_AT(kSrc, "Failed to register fork handler (%m)");
   }
 }
 

@@ -60,16 +60,16 @@ bool InDocker(unsigned pid) {
 int VLIBCProcPs(const char* name, pid_t* pids, int size) {
   if (!name || (pids && size < 1)) {
     VLIBCErrSet(VLIBC_ERR_BAD_PARAM, kSrc);
-    vxm::log::Syslog(LOG_ERR, "%s:%d Bad parameters", kSrc, __LINE__);
+    VXM_LOG_AT(kSrc, "Bad parameters");
     return -1;
   }
   vlibc::SzList list(256);
   if (!list) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d Fail to allocate list", kSrc, __LINE__);
+    VXM_LOG_AT(kSrc, "Fail to allocate list");
     return -1;
   }
   if (VLIBCFileEnumDir("/proc", nullptr, list.addr(), VLIBC_ENUM_DIRS) < 0) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d Fail to enum /proc", kSrc, __LINE__);
+    VXM_LOG_AT(kSrc, "Fail to enum /proc");
     return -1;
   }
   // Inside a container every process would look the same; on the host,

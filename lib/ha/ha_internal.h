@@ -5,10 +5,10 @@
 #include <syslog.h>
 
 #include "ha/ha.h"
+#include "platform/log.h"
 
 // "[HA-LEVEL] file:line: " in front of every message.
-#define HA_LOG_AT(prio, word, fmt, ...) \
-  HALog((prio), "[HA-%s] %s:%d: " fmt, (word), __FILE_NAME__, __LINE__, ##__VA_ARGS__)
+#define HA_LOG_AT(prio, word, fmt, ...) VXM_LOG_HA(HALog, (prio), (word), fmt, ##__VA_ARGS__)
 #define HA_ERR(fmt, ...) HA_LOG_AT(LOG_ERR, "ERROR", fmt, ##__VA_ARGS__)
 #define HA_WARN(fmt, ...) HA_LOG_AT(LOG_WARNING, "WARN", fmt, ##__VA_ARGS__)
 #define HA_NOTICE(fmt, ...) HA_LOG_AT(LOG_NOTICE, "NOTICE", fmt, ##__VA_ARGS__)

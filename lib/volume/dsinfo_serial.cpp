@@ -70,7 +70,7 @@ int VORNDVXMGetSerialNumber(char* buf, int size) {
   constexpr const char* kDvxmSrc = "vorndvxm_get_serial_number";
   const char* failed = !buf ? "((void *)0) != szSerial" : size <= 0 ? "0 < cbSize" : nullptr;
   if (failed) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d Invaild Argument (%s)=[%d]\n", kDvxmSrc, __LINE__, failed, 0);
+    VXM_LOG_AT(kDvxmSrc, "Invaild Argument (%s)=[%d]\n", failed, 0);
     VLIBCErrSet(VLIBC_ERR_BAD_PARAM, kDvxmSrc);
     return -1;
   }

@@ -113,19 +113,19 @@ void FreeAll(VORNFSInfo** slots, int count) {
 
 int FSInfoGetAll(const VLIBSzList* list, VORNFSInfo*** out) {
   if (!list || !out) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d null input found in FSInfoGetAll()", kSrc, __LINE__);
+    VXM_LOG_AT(kSrc, "null input found in FSInfoGetAll()");
     return -1;
   }
   *out = nullptr;
   vxm::volume::MountTable table;
   if (!table) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d Failed to open /proc/mounts, errno=%m", kSrc, __LINE__);
+    VXM_LOG_AT(kSrc, "Failed to open /proc/mounts, errno=%m");
     return -1;
   }
   const int items = list->count;
   auto** slots = static_cast<VORNFSInfo**>(std::calloc(items > 0 ? items : 1, sizeof(VORNFSInfo*)));
   if (!slots) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d Failed to calloc for FS_INFO pointer array", kSrc, __LINE__);
+    VXM_LOG_AT(kSrc, "Failed to calloc for FS_INFO pointer array");
     VLIBCErrSet(VLIBC_ERR_OUT_OF_MEMORY, kSrc);
     return -1;
   }
@@ -148,7 +148,7 @@ int FSInfoGetAll(const VLIBSzList* list, VORNFSInfo*** out) {
 
     auto* info = static_cast<VORNFSInfo*>(std::calloc(1, sizeof(VORNFSInfo)));
     if (!info) {
-      vxm::log::Syslog(LOG_ERR, "%s:%d Failed to calloc for %s", kSrc, __LINE__, ent->mnt_dir);
+      VXM_LOG_AT(kSrc, "Failed to calloc for %s", ent->mnt_dir);
       VLIBCErrSet(VLIBC_ERR_OUT_OF_MEMORY, kSrc);
       FreeAll(slots, items);
       return -1;
@@ -161,7 +161,7 @@ int FSInfoGetAll(const VLIBSzList* list, VORNFSInfo*** out) {
 
     struct statfs st;
     if (vxm::sys::statfs(info->szMountPoint, &st) != 0) {
-      vxm::log::Syslog(LOG_ERR, "%s:%d Failed to statfs %s", kSrc, __LINE__, info->szMountPoint);
+      VXM_LOG_AT(kSrc, "Failed to statfs %s", info->szMountPoint);
       VORNFSInfoFree(info);
       slots[slot] = nullptr;
       continue;
@@ -187,18 +187,18 @@ int FSInfoGetAll(const VLIBSzList* list, VORNFSInfo*** out) {
 
 int VORNFSInfoGet(const char* path, VORNFSInfo** out) {
   if (!path || !out) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d bad parameter", kSrc, __LINE__);
+    VXM_LOG_AT(kSrc, "bad parameter");
     return -1;
   }
   vlibc::SzList list(1024);
   if (!list || VLIBCSzListPush(list.addr(), path) < 0) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d FSInfoGetAll(): rgpFSInfo is NULL", kSrc, __LINE__);
+    VXM_LOG_AT(kSrc, "FSInfoGetAll(): rgpFSInfo is NULL");
     return -1;
   }
   VORNFSInfo** slots = nullptr;
   int rc = FSInfoGetAll(list.get(), &slots);
   if (!slots) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d FSInfoGetAll(): rgpFSInfo is NULL", kSrc, __LINE__);
+    VXM_LOG_AT(kSrc, "FSInfoGetAll(): rgpFSInfo is NULL");
     return rc;
   }
   *out = slots[0];

@@ -40,8 +40,8 @@ bool IsDir(const char* path) {
 
 int VORNFSMkdirP(const char* path, const char** failedAt, int force, int uid, int gid, int mode) {
   if (!path || !*path) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d Invaild Argument (%s)=[%d]\n", kSrc, __LINE__,
-                     !path ? "((void *)0) != szPath" : "0 != *szPath", 0);
+    VXM_LOG_AT(kSrc, "Invaild Argument (%s)=[%d]\n",
+               !path ? "((void *)0) != szPath" : "0 != *szPath", 0);
     VLIBCErrSet(VLIBC_ERR_BAD_PARAM, kSrc);
     return -1;
   }

@@ -21,12 +21,12 @@ bool Keep(const VORNFSPathFilter* filter, const struct mntent* ent) {
 
 int VORNFSPathEnum(const VORNFSPathFilter* filter, VLIBSzList** list) {
   if (!list || !*list) {
-    vxm::log::Syslog(LOG_DEBUG, "%s:%d bad parameter", kSrc, __LINE__);
+    VXM_LOG_SRC(LOG_DEBUG, kSrc, "bad parameter");
     return -1;
   }
   vxm::volume::MountTable table;
   if (!table) {
-    vxm::log::Syslog(LOG_DEBUG, "%s:%d Failed to open /proc/mounts, errno=%m", kSrc, __LINE__);
+    VXM_LOG_SRC(LOG_DEBUG, kSrc, "Failed to open /proc/mounts, errno=%m");
     return -1;
   }
   while (const struct mntent* ent = table.Next()) {

@@ -24,7 +24,7 @@ bool Joined() { return VLIBCFileCheckKeyValue(VLIBC_LIVE_CONF, "join_vxm_cms", "
 
 int VORNGlusterConfGet(const char* key, char* value, int size) {
   if (!key) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d Bad Parameter", kSrc, __LINE__);
+    VXM_LOG_AT(kSrc, "Bad Parameter");
     return -1;
   }
   if (VLIBCFileIsFile(VORN_GLUSTER_CONF) != 1) return 0;
@@ -60,7 +60,7 @@ int VORNGlusterIdGet(char* value, int size) {
   int role = VORNGlusterRoleGet();
   if (role <= 0) return role;
   if (!value || size < kIdSize) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d Bad Parameter", kSrc, __LINE__);
+    VXM_LOG_AT(kSrc, "Bad Parameter");
     return -1;
   }
   return VORNGlusterConfGet("gluster_id", value, size);
@@ -68,13 +68,12 @@ int VORNGlusterIdGet(char* value, int size) {
 
 int VORNVolumeIsUsedByGlusterfs(const char* path) {
   if (!path) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d Bad Parameter.", kSrcBricks, __LINE__);
+    VXM_LOG_AT(kSrcBricks, "Bad Parameter.");
     return -1;
   }
   int storage = VORNGlusterIsStorageNode();
   if (storage < 0) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d Failed to check storage node of glusterservice.", kSrcBricks,
-                     __LINE__);
+    VXM_LOG_AT(kSrcBricks, "Failed to check storage node of glusterservice.");
     return storage;
   }
   if (storage == 0) return 0;
@@ -85,7 +84,7 @@ int VORNVolumeIsUsedByGlusterfs(const char* path) {
   if (!looked) return 0;
   vlibc::SzList bricks(1024);
   if (!bricks) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d Failed to alloc list.", kSrcBricks, __LINE__);
+    VXM_LOG_AT(kSrcBricks, "Failed to alloc list.");
     return -1;
   }
   int n = VLIBCFileEnumDir(root.szPath, "@brick", bricks.addr(), 0);

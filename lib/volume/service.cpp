@@ -176,8 +176,7 @@ int VORNServiceCfgConfigInfoSet(const char* service, int type, const VLIBSzList*
   }
   JsonPtr root(VORNServiceCfgRootObjectGet(service, row->kind));
   if (!root) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d Failed to get json object for set service config info", kSrc,
-                     __LINE__);
+    VXM_LOG_AT(kSrc, "Failed to get json object for set service config info");
     return -1;
   }
   if (!json_object_is_type(root.get(), json_type_object)) {

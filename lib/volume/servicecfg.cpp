@@ -97,30 +97,26 @@ bool RowPasses(json_object* root, const FormatRow& row) {
   if (row.parent) {
     if (!json_object_object_get_ex(root, row.parent, &parent)) {
       if (row.optional) return true;
-      vxm::log::Syslog(LOG_ERR, "%s:%d required object [%s] is not exist", kSrcValidate, __LINE__,
-                       row.parent);
+      VXM_LOG_AT(kSrcValidate, "required object [%s] is not exist", row.parent);
       return false;
     }
     if (!json_object_is_type(parent, json_type_object)) {
-      vxm::log::Syslog(LOG_ERR, "%s:%d [%s] is not a json type object", kSrcValidate, __LINE__,
-                       row.parent);
+      VXM_LOG_AT(kSrcValidate, "[%s] is not a json type object", row.parent);
       return false;
     }
   }
   json_object* member = nullptr;
   if (!json_object_object_get_ex(parent, row.member, &member)) {
     if (row.optional) return true;
-    vxm::log::Syslog(LOG_ERR, "%s:%d required key [%s] not exist", kSrcValidate, __LINE__,
-                     row.member);
+    VXM_LOG_AT(kSrcValidate, "required key [%s] not exist", row.member);
     return false;
   }
   if (!json_object_is_type(member, row.type)) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d [%s] json type is not correct", kSrcValidate, __LINE__,
-                     row.member);
+    VXM_LOG_AT(kSrcValidate, "[%s] json type is not correct", row.member);
     return false;
   }
   if (row.type == json_type_array && json_object_array_length(member) == 0) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d [%s] json array is empty", kSrcValidate, __LINE__, row.member);
+    VXM_LOG_AT(kSrcValidate, "[%s] json array is empty", row.member);
     return false;
   }
   return true;
@@ -130,7 +126,7 @@ bool RowPasses(json_object* root, const FormatRow& row) {
 bool FormatPasses(const char* path, json_object* root) {
   for (const FormatRow& row : kFormat) {
     if (!RowPasses(root, row)) {
-      vxm::log::Syslog(LOG_ERR, "%s:%d [%s] CheckFromat failed", kSrcValidate, __LINE__, path);
+      VXM_LOG_AT(kSrcValidate, "[%s] CheckFromat failed", path);
       VLIBCErrSet(VLIBC_ERR_FORMAT, kSrcValidate);
       return false;
     }
@@ -150,8 +146,7 @@ Verdict Check(const char* path) {
       VLIBCErrSet(VLIBC_ERR_SYSCALL, kSrcValidate);
       return Verdict::kUnreadable;
     case Read::kNotJson:
-      vxm::log::Syslog(LOG_ERR, "%s:%d [%s] is not a json format file.", kSrcValidate, __LINE__,
-                       path);
+      VXM_LOG_AT(kSrcValidate, "[%s] is not a json format file.", path);
       VLIBCErrSet(VLIBC_ERR_FORMAT, kSrcValidate);
       return Verdict::kInvalid;
     case Read::kOk:
@@ -170,14 +165,13 @@ bool PathOf(int kind, const char* service, std::string* out) {
 void Quarantine(const std::string& name, const std::string& path) {
   if (vxm::sys::mkdir(kErrorDir, 0755) != 0) {
     int e = errno;
-    vxm::log::Syslog(LOG_ERR, "%s:%d Failed to mkdir [%s] errno=%d/%m", kSrcEnum, __LINE__,
-                     kErrorDir, e);
+    VXM_LOG_AT(kSrcEnum, "Failed to mkdir [%s] errno=%d/%m", kErrorDir, e);
   }
   const std::string to = std::string(kErrorDir) + "/" + name;
   if (vxm::sys::rename(path.c_str(), to.c_str()) != 0) {
     int e = errno;
-    vxm::log::Syslog(LOG_ERR, "%s:%d Failed to move file [%s] to [%s] errno=%d/%m", kSrcEnum,
-                     __LINE__, path.c_str(), to.c_str(), e);
+    VXM_LOG_AT(kSrcEnum, "Failed to move file [%s] to [%s] errno=%d/%m", path.c_str(), to.c_str(),
+               e);
   }
 }
 
@@ -205,7 +199,7 @@ int VORNServiceCfgConfigPathGet(int kind, const char* service, char* path, int s
     return -1;
   }
   if (NameLeavesFolder(service)) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d Invalid service name [%s]", kSrcPath, __LINE__, service);
+    VXM_LOG_AT(kSrcPath, "Invalid service name [%s]", service);
     VLIBCErrSet(VLIBC_ERR_BAD_PARAM, kSrcPath);
     return -1;
   }
@@ -219,7 +213,7 @@ int VORNServiceCfgConfigPathGet(int kind, const char* service, char* path, int s
 
 int VORNServiceCfgValidate(const char* path) {
   if (!path) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d Bad Parameters.", kSrcValidate, __LINE__);
+    VXM_LOG_AT(kSrcValidate, "Bad Parameters.");
     VLIBCErrSet(VLIBC_ERR_BAD_PARAM, kSrcValidate);
     return -1;
   }
@@ -233,15 +227,13 @@ json_object* VORNServiceCfgRootObjectGet(const char* service, int kind) {
   }
   std::string path;
   if (!PathOf(kind, service, &path)) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d Fail to get config for service [%s]", kSrcGet, __LINE__,
-                     service);
+    VXM_LOG_AT(kSrcGet, "Fail to get config for service [%s]", service);
     return nullptr;
   }
   const char* p = path.c_str();
   const bool regular = VLIBCFileIsFile(p) == 1;
   if (kind == VORN_SERVICE_CFG_DEFAULT && !regular) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d service config for service [%s] is not exist", kSrcGet,
-                     __LINE__, service);
+    VXM_LOG_AT(kSrcGet, "service config for service [%s] is not exist", service);
     return nullptr;
   }
   JsonPtr obj;
@@ -249,42 +241,40 @@ json_object* VORNServiceCfgRootObjectGet(const char* service, int kind) {
   if (read == Read::kUnreadable) {
     // Read as empty, the file would be rewritten without its members.
     int e = errno;
-    vxm::log::Syslog(LOG_ERR, "%s:%d Failed to read [%s] errno=%d/%m", kSrcGet, __LINE__, p, e);
+    VXM_LOG_AT(kSrcGet, "Failed to read [%s] errno=%d/%m", p, e);
     return nullptr;
   }
   if (kind == VORN_SERVICE_CFG_DEFAULT && read == Read::kNotJson) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d [%s] is not a json format file.", kSrcValidate, __LINE__, p);
+    VXM_LOG_AT(kSrcValidate, "[%s] is not a json format file.", p);
     VLIBCErrSet(VLIBC_ERR_FORMAT, kSrcValidate);
-    vxm::log::Syslog(LOG_ERR, "%s:%d Failed to validate service file [%s]", kSrcGet, __LINE__, p);
+    VXM_LOG_AT(kSrcGet, "Failed to validate service file [%s]", p);
     return nullptr;
   }
   if (!obj) {
     obj.reset(json_object_new_object());
     if (!obj) {
-      vxm::log::Syslog(LOG_ERR, "%s:%d Failed to create json object for service [%s]", kSrcGet,
-                       __LINE__, service);
+      VXM_LOG_AT(kSrcGet, "Failed to create json object for service [%s]", service);
       return nullptr;
     }
   }
   const bool isObject = json_object_is_type(obj.get(), json_type_object);
   if (kind != VORN_SERVICE_CFG_DEFAULT) {
     if (!isObject) {
-      vxm::log::Syslog(LOG_ERR,
-                       "%s:%d Incorrect object format on service [%s] type [%d] config, remove "
-                       "file [%s]",
-                       kSrcGet, __LINE__, service, kind, p);
+      VXM_LOG_AT(kSrcGet,
+                 "Incorrect object format on service [%s] type [%d] config, remove "
+                 "file [%s]",
+                 service, kind, p);
       vxm::sys::unlink(p);
       return nullptr;
     }
     return obj.release();
   }
   if (!isObject) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d Incorrect object format on service [%s]", kSrcGet, __LINE__,
-                     service);
+    VXM_LOG_AT(kSrcGet, "Incorrect object format on service [%s]", service);
     return nullptr;
   }
   if (!FormatPasses(p, obj.get())) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d Failed to validate service file [%s]", kSrcGet, __LINE__, p);
+    VXM_LOG_AT(kSrcGet, "Failed to validate service file [%s]", p);
     return nullptr;
   }
   return obj.release();
@@ -323,13 +313,13 @@ int VORNServiceCfgRootObjectSet(const char* path, json_object* obj) {
   const std::string target(path);
   const size_t slash = target.rfind('/');
   if (slash == std::string::npos) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d faild to get dir path [%s]", kSrcSet, __LINE__, path);
+    VXM_LOG_AT(kSrcSet, "faild to get dir path [%s]", path);
     return -1;
   }
   const std::string dir = slash == 0 ? "/" : target.substr(0, slash);
   if (VORNFSMkdirP(dir.c_str(), nullptr, 1, 0, 0, 0755) != 0 && errno != EEXIST) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d VORNFSMkdirP(%s) failed. " VLIBC_ERR_FMT " (%m)", kSrcSet,
-                     __LINE__, dir.c_str(), VLIBC_ERR_ARGS);
+    VXM_LOG_AT(kSrcSet, "VORNFSMkdirP(%s) failed. " VLIBC_ERR_FMT " (%m)", dir.c_str(),
+               VLIBC_ERR_ARGS);
     return -1;
   }
   const char* text = json_object_to_json_string_ext(obj, JSON_C_TO_STRING_PRETTY);
@@ -345,7 +335,7 @@ int VORNServiceCfgRootObjectSet(const char* path, json_object* obj) {
                             &failed))
     return 0;
   if (failed == Step::kMode)
-    vxm::log::Syslog(LOG_ERR, "%s:%d Fail to chmod [%s]. errno=%m", kSrcSet, __LINE__, path);
+    VXM_LOG_AT(kSrcSet, "Fail to chmod [%s]. errno=%m", path);
   else
     VLIBCErrSet(failed == Step::kCreate   ? VLIBC_ERR_OPEN
                 : failed == Step::kRename ? VLIBC_ERR_RENAME
@@ -386,8 +376,7 @@ int VORNServiceCfgEnum(VLIBSzList** list) {
         break;
       case Verdict::kUnreadable:
         // Not the file's fault: it stays where it is for the next walk.
-        vxm::log::Syslog(LOG_ERR, "%s:%d Failed to read [%s] " VLIBC_ERR_FMT, kSrcEnum, __LINE__,
-                         path.c_str(), VLIBC_ERR_ARGS);
+        VXM_LOG_AT(kSrcEnum, "Failed to read [%s] " VLIBC_ERR_FMT, path.c_str(), VLIBC_ERR_ARGS);
         break;
     }
   }

@@ -19,7 +19,7 @@ using JsonPtr = std::unique_ptr<json_object, JsonPut>;
 // The argument-check line of the service library; sets the bad-parameter
 // code.
 inline void BadArg(const char* src, int line, const char* condition) {
-  vxm::log::Syslog(LOG_ERR, "%s:%d Invaild Argument (%s)=[%d]\n", src, line, condition, 0);
+  VXM_LOG_SRC_LINE(LOG_ERR, src, line, "Invaild Argument (%s)=[%d]\n", condition, 0);
   VLIBCErrSetEx(VLIBC_ERR_BAD_PARAM, src, line);
 }
 

@@ -14,7 +14,7 @@ constexpr const char* kSrc = "volume_attribute_get";
 
 int VORNVolumeAttributeGet(const char* path, int* out) {
   if (!path || !out) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d Bad Parameter.", kSrc, __LINE__);
+    VXM_LOG_AT(kSrc, "Bad Parameter.");
     VLIBCErrSet(VLIBC_ERR_BAD_PARAM, kSrc);
     return -1;
   }
@@ -22,18 +22,18 @@ int VORNVolumeAttributeGet(const char* path, int* out) {
   if (VORNVolumePathParseEx(path, &root) != 0) return -1;
   *out = 1;
   if (root.type != VORN_VOLUME_INTERNAL && root.type != VORN_VOLUME_EUNIT) {
-    vxm::log::Syslog(LOG_INFO,
-                     "%s:%d Device location[%d] of path[%s] is not internal, so it wouldn't check "
-                     "volume attribute on it",
-                     kSrc, __LINE__, root.type, path);
+    VXM_LOG_SRC(LOG_INFO, kSrc,
+                "Device location[%d] of path[%s] is not internal, so it wouldn't check "
+                "volume attribute on it",
+                root.type, path);
     return 0;
   }
   char value[1024];
   ssize_t n = vxm::sys::getxattr(root.szPath, VORN_VOLUME_ATTR_XATTR, value, sizeof value - 1);
   if (n < 0) {
     if (errno != ENODATA) {
-      vxm::log::Syslog(LOG_INFO, "%s:%d Failed to get xattr[%s] on path[%s], errno:[%d]", kSrc,
-                       __LINE__, VORN_VOLUME_ATTR_XATTR, root.szPath, errno);
+      VXM_LOG_SRC(LOG_INFO, kSrc, "Failed to get xattr[%s] on path[%s], errno:[%d]",
+                  VORN_VOLUME_ATTR_XATTR, root.szPath, errno);
     }
     return 0;
   }
@@ -41,10 +41,10 @@ int VORNVolumeAttributeGet(const char* path, int* out) {
   // The platform stores the number with one byte after it.
   value[n - 1] = '\0';
   if (std::sscanf(value, "%d", out) != 1) {
-    vxm::log::Syslog(LOG_ERR,
-                     "%s:%d Failed to read formatted data from string, errno:[%d], "
-                     "szValue:[%s]",
-                     kSrc, __LINE__, errno, value);
+    VXM_LOG_AT(kSrc,
+               "Failed to read formatted data from string, errno:[%d], "
+               "szValue:[%s]",
+               errno, value);
     return -1;
   }
   return 0;

@@ -42,8 +42,7 @@ bool Wanted(const VORNVolumeTableRow* row, int flags) {
   if (!(flags & VORN_VOLUME_ENUM_GLUSTER) && VORNVolumeIsUsedByGlusterfs(mp) == 1) return false;
   int attr = 1;
   if (VORNVolumeAttributeGet(mp, &attr) < 0) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d Failed to get volume attribute over [%s]", kSrcLib, __LINE__,
-                     mp);
+    VXM_LOG_AT(kSrcLib, "Failed to get volume attribute over [%s]", mp);
     return false;
   }
   return (flags & VORN_VOLUME_ENUM_ATTR2) || !(attr & 2);
@@ -58,26 +57,23 @@ Filled Fill(const VORNVolumeTableRow* row, VORNVolumeInfo* rec) {
   // Callers use the mount point as a path: a cut one would name another
   // folder.
   if (!Fits(rec->szMountPoint, mp)) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d Mount point too long for the volume record: %s", kSrcLib,
-                     __LINE__, mp);
+    VXM_LOG_AT(kSrcLib, "Mount point too long for the volume record: %s", mp);
     return Filled::kNone;
   }
   VORNVolumePathId id;
   if (VORNVolumePathParse(mp, &id) < 1) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d Failed to parse volume path: %s", kSrcLib, __LINE__, mp);
+    VXM_LOG_AT(kSrcLib, "Failed to parse volume path: %s", mp);
     return Filled::kFailed;
   }
   VORNFSInfo* fs = nullptr;
   if (VORNFSInfoGet(mp, &fs) < 0) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d Failed to get file system information: %s", kSrcLib, __LINE__,
-                     mp);
+    VXM_LOG_AT(kSrcLib, "Failed to get file system information: %s", mp);
   }
   rec->number = id.number;
   rec->type = id.type;
   rec->containerType = row->containerType;
   if (!Fits(rec->szDevice, row->szDevPath)) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d Device path cut in the volume record: %s", kSrcLib, __LINE__,
-                     row->szDevPath);
+    VXM_LOG_AT(kSrcLib, "Device path cut in the volume record: %s", row->szDevPath);
   }
   CopyCut(rec->szDevice, row->szDevPath);
   CopyCut(rec->szMountPoint, mp);
@@ -138,7 +134,7 @@ int VORNVolumeLocationFilter(const VORNVolumeTableRow* row, intptr_t arg) {
 int VORNVolumeInfoListFromTable(VORNVolumeInfo** head, const VORNVolumeTableRow* rows,
                                 int firstOnly, int flags) {
   if (!head) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d Bad parameters", kSrcLib, __LINE__);
+    VXM_LOG_AT(kSrcLib, "Bad parameters");
     VLIBCErrSet(VLIBC_ERR_BAD_PARAM, kSrcLib);
     return -1;
   }
@@ -148,7 +144,7 @@ int VORNVolumeInfoListFromTable(VORNVolumeInfo** head, const VORNVolumeTableRow*
   for (const VORNVolumeTableRow* row = rows; row; row = row->pNext) {
     auto* rec = static_cast<VORNVolumeInfo*>(std::calloc(1, sizeof(VORNVolumeInfo)));
     if (!rec) {
-      vxm::log::Syslog(LOG_ERR, "%s:%d Fail to allocate. errno=%m", kSrcLib, __LINE__);
+      VXM_LOG_AT(kSrcLib, "Fail to allocate. errno=%m");
       VLIBCErrSet(VLIBC_ERR_OUT_OF_MEMORY, kSrcLib);
       VORNVolumeInfoListFree(made);
       return -1;
@@ -176,7 +172,7 @@ VORNVolumeInfo* VORNVolumeMountVolInfoEnum(int firstOnly, int flags) {
   bool ok = false;
   VORNVolumeTableRow* rows = RowsAt(kInternalMask, &ok);
   if (!ok) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d Fail to enum volume table", kSrcInternal, __LINE__);
+    VXM_LOG_AT(kSrcInternal, "Fail to enum volume table");
     VLIBCErrSet(VLIBC_ERR_VOLUME_ENUM, kSrcInternal);
     return nullptr;
   }
@@ -184,8 +180,7 @@ VORNVolumeInfo* VORNVolumeMountVolInfoEnum(int firstOnly, int flags) {
   int rc = VORNVolumeInfoListFromTable(&list, rows, firstOnly, flags);
   VORNVolumeTableRowListFree(rows);
   if (rc < 0) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d Fail to get vol info list by vol tab list", kSrcInternal,
-                     __LINE__);
+    VXM_LOG_AT(kSrcInternal, "Fail to get vol info list by vol tab list");
     VLIBCErrSet(VORN_ERR_VOLUME_INFO, kSrcInternal);
     return VORNVolumeInfoListFree(list);
   }
@@ -202,12 +197,12 @@ VORNVolumeInfo* VORNVolumeMountVolAllEnum(int firstOnly, int typeMask, int flags
   bool ok = false;
   VORNVolumeTableRow* rows = RowsAt(external, &ok);
   if (!ok) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d Fail to enum volume table", kSrcAll, __LINE__);
+    VXM_LOG_AT(kSrcAll, "Fail to enum volume table");
   } else if (VORNVolumeInfoListFromTable(&list, rows, firstOnly, 0) < 0) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d Fail to get vol info list by vol tab list", kSrcAll, __LINE__);
+    VXM_LOG_AT(kSrcAll, "Fail to get vol info list by vol tab list");
     ok = false;
   }
   VORNVolumeTableRowListFree(rows);
-  if (!ok) vxm::log::Syslog(LOG_ERR, "%s:%d Fail to enum external volume", kSrcAll, __LINE__);
+  if (!ok) VXM_LOG_AT(kSrcAll, "Fail to enum external volume");
   return list;
 }

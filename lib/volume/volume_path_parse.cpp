@@ -14,7 +14,7 @@ namespace {
 constexpr const char* kSrc = "volume_path_parse";
 
 int NotSupported(const char* path) {
-  vxm::log::Syslog(LOG_DEBUG, "%s:%d NOT supported volume path: %s", kSrc, __LINE__, path);
+  VXM_LOG_SRC(LOG_DEBUG, kSrc, "NOT supported volume path: %s", path);
   return 0;
 }
 

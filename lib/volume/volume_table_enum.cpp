@@ -56,18 +56,18 @@ std::string WithoutNewline(const char* line) {
 // Fills a row from the six fields; false when the row must be dropped.
 bool ParseRow(const VLIBSzList* f, const std::string& line, VORNVolumeTableRow* row) {
   static constexpr const char* kMissing[] = {
-      "%s:%d Fail to get dev path from volumetab column",
-      "%s:%d Fail to get mount point from volumetab column",
-      "%s:%d Fail to get status from volumetab column",
-      "%s:%d Fail to get task from volumetab column",
-      "%s:%d Fail to get location from volumetab column",
-      "%s:%d Fail to get container type from volumetab column",
+      "Fail to get dev path from volumetab column",
+      "Fail to get mount point from volumetab column",
+      "Fail to get status from volumetab column",
+      "Fail to get task from volumetab column",
+      "Fail to get location from volumetab column",
+      "Fail to get container type from volumetab column",
   };
   const char* col[6];
   for (int i = 0; i < 6; ++i) {
     col[i] = i < f->count ? VLIBCSzListGet(f, i) : nullptr;
     if (!col[i]) {
-      vxm::log::Syslog(LOG_DEBUG, kMissing[i], kSrc, __LINE__);
+      VXM_LOG_SRC(LOG_DEBUG, kSrc, "%s", kMissing[i]);
       goto fail;
     }
   }
@@ -76,16 +76,14 @@ bool ParseRow(const VLIBSzList* f, const std::string& line, VORNVolumeTableRow* 
   row->task = Code(kTask, col[3], VORN_VOLTAB_TASK_NONE);
   row->location = Code(kLocation, col[4], 0);
   if (!row->location) {
-    vxm::log::Syslog(LOG_DEBUG, "%s:%d Invalid location [%s] in volumetab column", kSrc, __LINE__,
-                     col[4]);
+    VXM_LOG_SRC(LOG_DEBUG, kSrc, "Invalid location [%s] in volumetab column", col[4]);
     goto fail;
   }
   row->containerType = Code(kContainer, col[5], VORN_VOLTAB_CNR_OTHER);
   return true;
 fail:
   VLIBCErrSet(VLIBC_ERR_VOLUME_ENUM, kSrc);
-  vxm::log::Syslog(LOG_DEBUG, "%s:%d Fail to parse volume table column from [%s]", kSrc, __LINE__,
-                   line.c_str());
+  VXM_LOG_SRC(LOG_DEBUG, kSrc, "Fail to parse volume table column from [%s]", line.c_str());
   return false;
 }
 
@@ -102,7 +100,7 @@ void VORNVolumeTableRowListFree(VORNVolumeTableRow* list) {
 int VORNVolumeTableEnum(VORNVolumeTableRow** out, const VORNVolumeTableFilter* filter) {
   // The filter decides what is kept; without one nothing sensible can be.
   if (!out || !filter || !filter->pfnFilter) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d Bad parameters", kSrc, __LINE__);
+    VXM_LOG_AT(kSrc, "Bad parameters");
     VLIBCErrSet(VLIBC_ERR_BAD_PARAM, kSrc);
     return -1;
   }
@@ -111,7 +109,7 @@ int VORNVolumeTableEnum(VORNVolumeTableRow** out, const VORNVolumeTableFilter* f
   vlibc::SzList lines(512), fields(512);
   if (!lines || !fields) return -1;
   if (VLIBCFileReadLines(VORN_VOLUME_TABLE, lines.addr()) < 0) {
-    vxm::log::Syslog(LOG_DEBUG, "%s:%d Fail to open [%s]", kSrc, __LINE__, VORN_VOLUME_TABLE);
+    VXM_LOG_SRC(LOG_DEBUG, kSrc, "Fail to open [%s]", VORN_VOLUME_TABLE);
     return -1;
   }
   VORNVolumeTableRow* kept = nullptr;
@@ -119,13 +117,12 @@ int VORNVolumeTableEnum(VORNVolumeTableRow** out, const VORNVolumeTableFilter* f
     std::string line = WithoutNewline(lines[i]);
     VLIBCSzListReset(fields.get());
     if (VLIBCStrTok(lines[i], " \t\n", fields.addr()) != 6) {
-      vxm::log::Syslog(LOG_DEBUG, "%s:%d Wrong volume table row format [%s]", kSrc, __LINE__,
-                       line.c_str());
+      VXM_LOG_SRC(LOG_DEBUG, kSrc, "Wrong volume table row format [%s]", line.c_str());
       continue;
     }
     auto* row = static_cast<VORNVolumeTableRow*>(std::calloc(1, sizeof(VORNVolumeTableRow)));
     if (!row) {
-      vxm::log::Syslog(LOG_DEBUG, "%s:%d calloc failed. %m", kSrc, __LINE__);
+      VXM_LOG_SRC(LOG_DEBUG, kSrc, "calloc failed. %m");
       continue;
     }
     if (!ParseRow(fields.get(), line, row)) {

@@ -9,8 +9,7 @@ int VORNSysStatusDump(void) {
   int rc = VLIBCExecl(kTool, VLIBC_FORK_TOOL, "DState", nullptr);
   // 255 is a tool that could not be run.
   if (rc < 0 || rc == 255) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d VLIBCExecl(%s) failed", "system/system_status_dump", __LINE__,
-                     kTool);
+    VXM_LOG_AT("system/system_status_dump", "VLIBCExecl(%s) failed", kTool);
     return rc < 0 ? rc : -1;
   }
   return 0;

@@ -55,8 +55,9 @@ bool ParseVersion(const char* text, Version* v) {
 }
 
 void LogBadTimetag(const char* text) {
-  HW_LOG(LOG_ERR, kSrc, "unexpected input string: %s", text ? text : "");
-  HW_LOG(LOG_ERR, kSrc, "Failed to transform timetag: %s from char to float", text ? text : "");
+  VXM_LOG_SRC(LOG_ERR, kSrc, "unexpected input string: %s", text ? text : "");
+  VXM_LOG_SRC(LOG_ERR, kSrc, "Failed to transform timetag: %s from char to float",
+              text ? text : "");
 }
 
 int LevelOf(const char* word) {
@@ -93,7 +94,7 @@ int ContainerName(const char* szDiskName, const std::string& machine, std::strin
     rc = VORNDiskLocateHostGetAnyUnit(szDiskName, container, sizeof container, 0);
   }
   if (rc != 0) {
-    HW_LOG(LOG_ERR, kSrc, "Failed to get container name %s", szDiskName);
+    VXM_LOG_SRC(LOG_ERR, kSrc, "Failed to get container name %s", szDiskName);
     return -1;
   }
   std::string unit = container;
@@ -120,17 +121,17 @@ int ModelCompatibility(json_object* info, const char* model, const char* firmwar
   json_object* timeline = nullptr;
   if (!json_object_object_get_ex(entry, firmware, &timeline) &&
       !json_object_object_get_ex(entry, "default", &timeline))
-    HW_LOG(LOG_ERR, kSrc, "There's no default firmware for disk model info %s",
-           JsonText(entry).c_str());
+    VXM_LOG_SRC(LOG_ERR, kSrc, "There's no default firmware for disk model info %s",
+                JsonText(entry).c_str());
   if (Empty(timeline)) {
-    HW_LOG(LOG_ERR, kSrc, "Failed to get default time line for disk model %s firmware %s", model,
-           firmware);
-    HW_LOG(LOG_ERR, kSrc, "Failed to get compatibility info");
+    VXM_LOG_SRC(LOG_ERR, kSrc, "Failed to get default time line for disk model %s firmware %s",
+                model, firmware);
+    VXM_LOG_SRC(LOG_ERR, kSrc, "Failed to get compatibility info");
     return VORN_DISK_COMPAT_NO_ANSWER;
   }
   int level = VORN_DISK_COMPAT_NO_ANSWER;
   if (VORNDiskCompatibilityTimelineGet(timeline, version, &level) != 0) {
-    HW_LOG(LOG_ERR, kSrc, "Failed to get compatibility timeline from database");
+    VXM_LOG_SRC(LOG_ERR, kSrc, "Failed to get compatibility timeline from database");
     return VORN_DISK_COMPAT_NO_ANSWER;
   }
   return level;
@@ -158,7 +159,7 @@ int VORNJsonArrayGet(json_object* pObj, const char* szKey, json_object** ppArray
 
 int VORNDiskCompatibilityTimelineGet(json_object* pTimeline, const char* szVersion, int* pLevel) {
   if (!pTimeline || !szVersion || !pLevel) {
-    HW_LOG(LOG_ERR, kSrc, "Invalid Input");
+    VXM_LOG_SRC(LOG_ERR, kSrc, "Invalid Input");
     return -1;
   }
   json_object* thresholds = nullptr;
@@ -169,7 +170,7 @@ int VORNDiskCompatibilityTimelineGet(json_object* pTimeline, const char* szVersi
   const size_t nIntervals = hasIntervals ? json_object_array_length(intervals) : 0;
   if (nThresholds == 0 && nIntervals == 0) return -1;
   if (nIntervals != nThresholds + 1) {
-    HW_LOG(LOG_ERR, kSrc, "length does not match: %s", vxm::hw::JsonText(pTimeline).c_str());
+    VXM_LOG_SRC(LOG_ERR, kSrc, "length does not match: %s", vxm::hw::JsonText(pTimeline).c_str());
     return -1;
   }
   Version version;
@@ -181,8 +182,8 @@ int VORNDiskCompatibilityTimelineGet(json_object* pTimeline, const char* szVersi
   for (size_t i = 0; i < nThresholds; ++i) {
     json_object* element = json_object_array_get_idx(thresholds, i);
     if (!element) {
-      HW_LOG(LOG_ERR, kSrc, "Failed to get array's index %zu from %s", i,
-             vxm::hw::JsonText(thresholds).c_str());
+      VXM_LOG_SRC(LOG_ERR, kSrc, "Failed to get array's index %zu from %s", i,
+                  vxm::hw::JsonText(thresholds).c_str());
       continue;
     }
     Version threshold;
@@ -199,13 +200,13 @@ int VORNDiskCompatibilityTimelineGet(json_object* pTimeline, const char* szVersi
   json_object* interval = json_object_array_get_idx(intervals, index);
   json_object* word = nullptr;
   if (!interval) {
-    HW_LOG(LOG_ERR, kSrc, "Failed to get array's index %zu from %s", index,
-           vxm::hw::JsonText(intervals).c_str());
+    VXM_LOG_SRC(LOG_ERR, kSrc, "Failed to get array's index %zu from %s", index,
+                vxm::hw::JsonText(intervals).c_str());
     *pLevel = VORN_DISK_COMPAT_NO_ANSWER;
   } else if (!json_object_object_get_ex(interval, "compatibility", &word) || !word) {
     // A null word names no level either.
-    HW_LOG(LOG_ERR, kSrc, "Failed to get compatibility From Node %s",
-           vxm::hw::JsonText(interval).c_str());
+    VXM_LOG_SRC(LOG_ERR, kSrc, "Failed to get compatibility From Node %s",
+                vxm::hw::JsonText(interval).c_str());
     *pLevel = VORN_DISK_COMPAT_NO_ANSWER;
   } else {
     *pLevel = LevelOf(json_object_get_string(word));
@@ -218,12 +219,13 @@ int VORNDiskCompatibilityDbPathGet(const char* szDiskName, char* szPath, int cbP
   const int card = VORNM2AdapterCardSlotGet(szDiskName);
   char model[32] = "";
   if (VLIBCFileGetKeyValue(VLIBC_DEFAULTS_CONF, "upnpmodelname", model, sizeof model, 0) <= 0) {
-    HW_LOG(LOG_ERR, kSrc, "Failed to get value of %s in %s", "upnpmodelname", VLIBC_DEFAULTS_CONF);
+    VXM_LOG_SRC(LOG_ERR, kSrc, "Failed to get value of %s in %s", "upnpmodelname",
+                VLIBC_DEFAULTS_CONF);
     return -1;
   }
   if (!VLIBCStrCaseLower(model, 0, nullptr, sizeof model) ||
       VLIBCStrTrimSpace(model, nullptr) < 0) {
-    HW_LOG(LOG_ERR, kSrc, "Failed to lower case/trim model name %s", model);
+    VXM_LOG_SRC(LOG_ERR, kSrc, "Failed to lower case/trim model name %s", model);
     return -1;
   }
   std::string name;
@@ -235,7 +237,7 @@ int VORNDiskCompatibilityDbPathGet(const char* szDiskName, char* szPath, int cbP
   }
   std::string lower = name;
   if (!VLIBCStrCaseLower(lower.data(), 0, nullptr, static_cast<int>(lower.size() + 1))) {
-    HW_LOG(LOG_ERR, kSrc, "Failed to lower case container name %s", name.c_str());
+    VXM_LOG_SRC(LOG_ERR, kSrc, "Failed to lower case container name %s", name.c_str());
     return -1;
   }
   const int n = std::snprintf(szPath, static_cast<size_t>(cbPath), kDbFormat, lower.c_str());
@@ -245,23 +247,23 @@ int VORNDiskCompatibilityDbPathGet(const char* szDiskName, char* szPath, int cbP
 
 int VORNDiskCompatibilityVersionGet(int* pBuild, int* pNano) {
   if (!pBuild || !pNano) {
-    HW_LOG(LOG_ERR, kSrc, "Invalid input");
+    VXM_LOG_SRC(LOG_ERR, kSrc, "Invalid input");
     return -1;
   }
   char base[16] = "", nano[16] = "";
   if (VLIBCFileGetKeyValue(kVersionFile, "base", base, sizeof base, 0) <= 0) {
-    HW_LOG(LOG_ERR, kSrc, "Failed to get VXM base number");
+    VXM_LOG_SRC(LOG_ERR, kSrc, "Failed to get VXM base number");
     return -1;
   }
   if (VLIBCFileGetKeyValue(kVersionFile, "nano", nano, sizeof nano, 0) <= 0) {
-    HW_LOG(LOG_ERR, kSrc, "Failed to get VXM nano number");
+    VXM_LOG_SRC(LOG_ERR, kSrc, "Failed to get VXM nano number");
     return -1;
   }
   auto decimal = [](const char* text, const char* failure) {
     char* end = nullptr;
     const long v = std::strtol(text, &end, 10);
     if (end == text || *end != '\0') {
-      HW_LOG(LOG_ERR, kSrc, "%s%s", failure, text);
+      VXM_LOG_SRC(LOG_ERR, kSrc, "%s%s", failure, text);
       return 0;
     }
     return static_cast<int>(v);
@@ -274,7 +276,7 @@ int VORNDiskCompatibilityVersionGet(int* pBuild, int* pNano) {
 int VORNDiskCompatibilityGetCurrent(const char* szDiskName, int force) {
   int build = 0, nano = 0;
   if (VORNDiskCompatibilityVersionGet(&build, &nano) != 0) {
-    HW_LOG(LOG_ERR, kSrc, "Fail to get vxm version from %s", kVersionFile);
+    VXM_LOG_SRC(LOG_ERR, kSrc, "Fail to get vxm version from %s", kVersionFile);
     return VORN_DISK_COMPAT_NO_ANSWER;
   }
   return VORNDiskCompatibilityGet(szDiskName, build, nano, force);
@@ -282,42 +284,42 @@ int VORNDiskCompatibilityGetCurrent(const char* szDiskName, int force) {
 
 int VORNDiskCompatibilityGet(const char* szDiskName, int build, int nano, int force) {
   if (!szDiskName) {
-    HW_LOG(LOG_ERR, kSrc, "Invalid argument");
+    VXM_LOG_SRC(LOG_ERR, kSrc, "Invalid argument");
     return VORN_DISK_COMPAT_NO_ANSWER;
   }
   if (!force && VLIBCSupportDiskCompatibility() != 1) return VORN_DISK_COMPAT_CHECK_OFF;
   const bool own = VORNDiskIsVornimax(szDiskName) == 1;
   char model[64] = "";
   if (VORNLnxDiskModelGet(szDiskName, model, sizeof model) != 0) {
-    HW_LOG(LOG_ERR, kSrc, "Failed to get Disk Model name %s", szDiskName);
+    VXM_LOG_SRC(LOG_ERR, kSrc, "Failed to get Disk Model name %s", szDiskName);
     return VORN_DISK_COMPAT_NO_ANSWER;
   }
   if (VLIBCStrTrimSpace(model, nullptr) <= 0) {
-    HW_LOG(LOG_ERR, kSrc, "Failed to trim space %s", szDiskName);
+    VXM_LOG_SRC(LOG_ERR, kSrc, "Failed to trim space %s", szDiskName);
     return VORN_DISK_COMPAT_NO_ANSWER;
   }
   char firmware[64] = "", serial[64] = "";
   if (SmartFirmAndSerialRead(szDiskName, firmware, sizeof firmware, serial, sizeof serial) != 0) {
-    HW_LOG(LOG_ERR, kSrc, "Failed to get firmware and SN of %s", szDiskName);
+    VXM_LOG_SRC(LOG_ERR, kSrc, "Failed to get firmware and SN of %s", szDiskName);
     return VORN_DISK_COMPAT_NO_ANSWER;
   }
   char path[4095];
   if (VORNDiskCompatibilityDbPathGet(szDiskName, path, sizeof path) != 0) {
-    HW_LOG(LOG_ERR, kSrc, "Failed to get database path on %s", szDiskName);
+    VXM_LOG_SRC(LOG_ERR, kSrc, "Failed to get database path on %s", szDiskName);
     return VORN_DISK_COMPAT_NO_ANSWER;
   }
   if (!VLIBCFileIsFile(path)) {
-    HW_LOG(LOG_ERR, kSrc, "Compatibility database %s is not exist", path);
+    VXM_LOG_SRC(LOG_ERR, kSrc, "Compatibility database %s is not exist", path);
     return VORN_DISK_COMPAT_NO_ANSWER;
   }
   vxm::hw::JsonPtr db = vxm::hw::LoadJsonFile(path);
   if (!db || !json_object_is_type(db.get(), json_type_object)) {
-    HW_LOG(LOG_ERR, kSrc, "Failed to load Compatibility database %s", path);
+    VXM_LOG_SRC(LOG_ERR, kSrc, "Failed to load Compatibility database %s", path);
     return VORN_DISK_COMPAT_NO_ANSWER;
   }
   json_object* info = nullptr;
   if (!json_object_object_get_ex(db.get(), "disk_compatbility_info", &info)) {
-    HW_LOG(LOG_ERR, kSrc, "Failed to parse compatibility database %s", path);
+    VXM_LOG_SRC(LOG_ERR, kSrc, "Failed to parse compatibility database %s", path);
     return VORN_DISK_COMPAT_NO_ANSWER;
   }
   char version[32];

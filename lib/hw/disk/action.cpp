@@ -123,13 +123,13 @@ int VORNDiskParseAction(const char* szKeyword, int* pCode, char* szName, int cbN
     return 0;
   }
   *pCode = VORN_DISK_ACTION_NONE;
-  HW_LOG(LOG_DEBUG, kSrcAction, "No such case in action. [%s]", szKeyword);
+  VXM_LOG_SRC(LOG_DEBUG, kSrcAction, "No such case in action. [%s]", szKeyword);
   return -1;
 }
 
 int VORNDiskParseEnumFree(VORNDiskActionEnum* pSet) {
   if (!pSet) {
-    HW_LOG(LOG_ERR, kSrcFree, "argument fail");
+    VXM_LOG_SRC(LOG_ERR, kSrcFree, "argument fail");
     return -1;
   }
   std::free(pSet->entries);
@@ -154,24 +154,24 @@ int VORNDiskParseEnum(const char* szPath, VORNDiskActionEnum* pSet, const char* 
   }
   if (!doc) {
     if (optional) return 0;
-    HW_LOG(LOG_ERR, kSrcParse, "Error: unable to parse file [%s]", szPath);
+    VXM_LOG_SRC(LOG_ERR, kSrcParse, "Error: unable to parse file [%s]", szPath);
     return fail();
   }
   std::unique_ptr<xmlXPathContext, ContextFree> ctx(xmlXPathNewContext(doc.get()));
   if (!ctx) {
-    HW_LOG(LOG_ERR, kSrcParse, "Error: unable to create new XPath context");
+    VXM_LOG_SRC(LOG_ERR, kSrcParse, "Error: unable to create new XPath context");
     return fail();
   }
   std::unique_ptr<xmlXPathObject, ObjectFree> result(
       xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(szXPath), ctx.get()));
   if (!result) {
-    HW_LOG(LOG_ERR, kSrcParse, "Error: unable to evaluate xpath expression %s", szXPath);
+    VXM_LOG_SRC(LOG_ERR, kSrcParse, "Error: unable to evaluate xpath expression %s", szXPath);
     return fail();
   }
   const int nodes = result->nodesetval ? result->nodesetval->nodeNr : 0;
   if (nodes == 0) {
     if (optional) return 0;
-    HW_LOG(LOG_ERR, kSrcParse, "Error: [%s] result nodes is %d", szPath, nodes);
+    VXM_LOG_SRC(LOG_ERR, kSrcParse, "Error: [%s] result nodes is %d", szPath, nodes);
     return fail();
   }
   const size_t total = static_cast<size_t>(pSet->count) + static_cast<size_t>(nodes);
@@ -180,15 +180,15 @@ int VORNDiskParseEnum(const char* szPath, VORNDiskActionEnum* pSet, const char* 
     pSet->entries =
         static_cast<VORNDiskActionEntry*>(std::calloc(total, sizeof(VORNDiskActionEntry)));
     if (!pSet->entries) {
-      HW_LOG(LOG_ERR, kSrcParse, "malloc error size [%zd]", static_cast<ssize_t>(bytes));
+      VXM_LOG_SRC(LOG_ERR, kSrcParse, "malloc error size [%zd]", static_cast<ssize_t>(bytes));
       pSet->count = 0;
       return -1;
     }
   } else {
     auto* grown = static_cast<VORNDiskActionEntry*>(std::realloc(pSet->entries, bytes));
     if (!grown) {
-      HW_LOG(LOG_ERR, kSrcParse, "Failed to realloc size [%zd], ignore this file %s",
-             static_cast<ssize_t>(bytes), szPath);
+      VXM_LOG_SRC(LOG_ERR, kSrcParse, "Failed to realloc size [%zd], ignore this file %s",
+                  static_cast<ssize_t>(bytes), szPath);
       return optional ? 0 : fail();
     }
     pSet->entries = grown;
@@ -244,7 +244,7 @@ int VORNDiskVersionRangeMatch(int build, const char* szVersion) {
 
 int VORNDiskAdapterCardMatch(const char* szDiskPath, const char* szPattern) {
   if (!szDiskPath || !szPattern) {
-    HW_LOG(LOG_ERR, kSrcGet, "Invalid arguments");
+    VXM_LOG_SRC(LOG_ERR, kSrcGet, "Invalid arguments");
     return 0;
   }
   if (!*szPattern) return 1;
@@ -256,7 +256,7 @@ int VORNDiskAdapterCardMatch(const char* szDiskPath, const char* szPattern) {
 
 void VORNDiskActionListFree(DISK_ACTION_LIST** ppList) {
   if (!ppList) {
-    HW_LOG(LOG_ERR, kSrcGet, "ERROR: Invalid argument");
+    VXM_LOG_SRC(LOG_ERR, kSrcGet, "ERROR: Invalid argument");
     return;
   }
   while (DISK_ACTION_LIST* node = *ppList) {
@@ -268,7 +268,7 @@ void VORNDiskActionListFree(DISK_ACTION_LIST** ppList) {
 int VORNDiskConfigDiskActionGet(const char* szDiskPath, unsigned int* pMask,
                                 DISK_ACTION_LIST** ppList) {
   if (!szDiskPath || !pMask || !ppList || *ppList) {
-    HW_LOG(LOG_ERR, kSrcGet, "Invalid parameter.");
+    VXM_LOG_SRC(LOG_ERR, kSrcGet, "Invalid parameter.");
     if (ppList) VORNDiskActionListFree(ppList);
     return -1;
   }
@@ -286,29 +286,29 @@ int VORNDiskConfigDiskActionGet(const char* szDiskPath, unsigned int* pMask,
   }
   char model[32], trimmed[32], firm[32], serial[32], build[32];
   if (VORNLnxDiskModelGet(szDiskPath, model, sizeof model) != 0) {
-    HW_LOG(LOG_ERR, kSrcGet, "Get Disk Model Error %s", szDiskPath);
+    VXM_LOG_SRC(LOG_ERR, kSrcGet, "Get Disk Model Error %s", szDiskPath);
     return -1;
   }
   if (VLIBCStrTrim(model, trimmed, nullptr) < 1) {
-    HW_LOG(LOG_ERR, kSrcGet, "Trim space error %s", szDiskPath);
+    VXM_LOG_SRC(LOG_ERR, kSrcGet, "Trim space error %s", szDiskPath);
     return -1;
   }
   if (SmartFirmAndSerialRead(szDiskPath, firm, sizeof firm, serial, sizeof serial) != 0) {
-    HW_LOG(LOG_ERR, kSrcGet, "SmartFirmAndSerialRead error %s", szDiskPath);
+    VXM_LOG_SRC(LOG_ERR, kSrcGet, "SmartFirmAndSerialRead error %s", szDiskPath);
     return -1;
   }
   int container = 0;
   if (VORNDiskContainerGet(szDiskPath, &container) != 0) {
-    HW_LOG(LOG_ERR, kSrcGet, "Can't get %s container info\n", szDiskPath);
+    VXM_LOG_SRC(LOG_ERR, kSrcGet, "Can't get %s container info\n", szDiskPath);
     return -1;
   }
   if (VLIBCFileGetKeyValue(kVersionFile, "buildnumber", build, sizeof build, 0) <= 0) {
-    HW_LOG(LOG_ERR, kSrcGet, "Failed to get value of %s in %s", "buildnumber", kVersionFile);
+    VXM_LOG_SRC(LOG_ERR, kSrcGet, "Failed to get value of %s in %s", "buildnumber", kVersionFile);
     return -1;
   }
   int buildNumber = 0;
   if (std::sscanf(build, "%d", &buildNumber) != 1) {
-    HW_LOG(LOG_ERR, kSrcGet, "Failed to get VXM Version %s", build);
+    VXM_LOG_SRC(LOG_ERR, kSrcGet, "Failed to get VXM Version %s", build);
     return -1;
   }
   DISK_ACTION_LIST** tail = ppList;
@@ -324,8 +324,8 @@ int VORNDiskConfigDiskActionGet(const char* szDiskPath, unsigned int* pMask,
     if (!applies || r.action == VORN_DISK_ACTION_NONE) continue;
     auto* node = static_cast<DISK_ACTION_LIST*>(std::calloc(1, sizeof(DISK_ACTION_LIST)));
     if (!node) {
-      HW_LOG(LOG_ERR, kSrcGet, "Allocate DISK_ACTION_LIST failed");
-      HW_LOG(LOG_ERR, kSrcGet, "Failed to append new disk action to action list");
+      VXM_LOG_SRC(LOG_ERR, kSrcGet, "Allocate DISK_ACTION_LIST failed");
+      VXM_LOG_SRC(LOG_ERR, kSrcGet, "Failed to append new disk action to action list");
       VORNDiskActionListFree(ppList);
       *pMask = 0;
       return -1;

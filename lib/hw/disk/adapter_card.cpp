@@ -41,7 +41,7 @@ int Levels(const std::string& name, const VORNM2Card& card) {
 
 int VORNSysfsValueMatch(const char* szFile, const char* szExpected) {
   if (!szFile || !szExpected) {
-    HW_LOG(LOG_ERR, kSrc, "Bad Parameters");
+    VXM_LOG_SRC(LOG_ERR, kSrc, "Bad Parameters");
     return 0;
   }
   vxm::UniqueFile f(vxm::sys::fopen(szFile, "re"));
@@ -53,7 +53,7 @@ int VORNSysfsValueMatch(const char* szFile, const char* szExpected) {
 
 int VORNM2CardMatch(const char* szPciDir, const VORNM2Card* pCard) {
   if (!szPciDir || !pCard) {
-    HW_LOG(LOG_ERR, kSrc, "Bad Parameters");
+    VXM_LOG_SRC(LOG_ERR, kSrc, "Bad Parameters");
     return 0;
   }
   if (!FileMatches(szPciDir, "vendor", pCard->vendor) ||
@@ -67,16 +67,16 @@ int VORNM2CardMatch(const char* szPciDir, const VORNM2Card* pCard) {
   const std::string config = std::string(szPciDir) + "/config";
   vxm::UniqueFile f(vxm::sys::fopen(config.c_str(), "rbe"));
   if (!f) {
-    HW_LOG(LOG_ERR, kSrc, "%s could not be opened", config.c_str());
+    VXM_LOG_SRC(LOG_ERR, kSrc, "%s could not be opened", config.c_str());
     return 0;
   }
   if (std::fseek(f.get(), pCard->configOffset, SEEK_SET) != 0) {
-    HW_LOG(LOG_ERR, kSrc, "fseek failed");
+    VXM_LOG_SRC(LOG_ERR, kSrc, "fseek failed");
     return 0;
   }
   unsigned char b[4];
   if (std::fread(b, 1, sizeof b, f.get()) != sizeof b) {
-    HW_LOG(LOG_ERR, kSrc, "fscanf failed");
+    VXM_LOG_SRC(LOG_ERR, kSrc, "fscanf failed");
     return 0;
   }
   const uint32_t word = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
@@ -93,7 +93,7 @@ int VORNM2AdapterCardGetByDir(const char* szPciDir) {
 
 const char* VORNM2AdapterCardModelName(int model) {
   if (model < 0 || model > VORN_M2_CARD_ON_BOARD) {
-    HW_LOG(LOG_ERR, kSrc, "Bad Parameter m2cModelID: %d", model);
+    VXM_LOG_SRC(LOG_ERR, kSrc, "Bad Parameter m2cModelID: %d", model);
     return nullptr;
   }
   return kModelNames[model];
@@ -101,7 +101,7 @@ const char* VORNM2AdapterCardModelName(int model) {
 
 int VORNM2AdapterCardSlotGet(const char* szDevPath) {
   if (!szDevPath) {
-    HW_LOG(LOG_ERR, kSrc, "Bad Parameters");
+    VXM_LOG_SRC(LOG_ERR, kSrc, "Bad Parameters");
     return VORN_M2_CARD_NONE;
   }
   const std::string path = szDevPath;
@@ -112,7 +112,7 @@ int VORNM2AdapterCardSlotGet(const char* szDevPath) {
   if (name.find('p') != std::string::npos) {
     // "%[^p]p*": the device before its partition suffix.
     if (name.empty() || name[0] == 'p') {
-      HW_LOG(LOG_ERR, kSrc, "Failed to parse device name from %s", szDevPath);
+      VXM_LOG_SRC(LOG_ERR, kSrc, "Failed to parse device name from %s", szDevPath);
       return VORN_M2_CARD_ON_BOARD;
     }
     name.resize(name.find('p'));
@@ -122,7 +122,7 @@ int VORNM2AdapterCardSlotGet(const char* szDevPath) {
   for (const auto& card : kCards) {
     std::string real = vxm::sys::realpath(link.c_str());
     if (real.empty()) {
-      HW_LOG(LOG_ERR, kSrc, "Fail to get real path of %s", link.c_str());
+      VXM_LOG_SRC(LOG_ERR, kSrc, "Fail to get real path of %s", link.c_str());
       continue;
     }
     int levels = Levels(name, card);

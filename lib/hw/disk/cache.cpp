@@ -75,18 +75,18 @@ int VORNDiskCacheFileGet(const char* szDevPath, const char* szAttr, char* szBuf,
 
 int VORNDiskGetAttrStrFromCache(const char* szDevPath, int kind, char* szBuf, int cbBuf) {
   if (!szDevPath || !szBuf || cbBuf <= 0) {
-    HW_LOG(LOG_ERR, kSrcAttr, "Invalid input argument");
+    VXM_LOG_SRC(LOG_ERR, kSrcAttr, "Invalid input argument");
     return -1;
   }
   std::memset(szBuf, 0, static_cast<size_t>(cbBuf));
   const std::string name = vxm::hw::DevScanName(szDevPath);
   if (name.empty()) {
-    HW_LOG(LOG_ERR, kSrcAttr, "Failed ot parse device name from %s", szDevPath);
+    VXM_LOG_SRC(LOG_ERR, kSrcAttr, "Failed ot parse device name from %s", szDevPath);
     return -1;
   }
   static const char* const kAttrs[] = {"model", "serial", "is_bundle_ssd", "type"};
   if (kind < VORN_CACHE_MODEL || kind > VORN_CACHE_TYPE) {
-    HW_LOG(LOG_ERR, kSrcAttr, "Unknown cache file type: %d", kind);
+    VXM_LOG_SRC(LOG_ERR, kSrcAttr, "Unknown cache file type: %d", kind);
     return -1;
   }
   const char* attr = kAttrs[kind];
@@ -94,13 +94,13 @@ int VORNDiskGetAttrStrFromCache(const char* szDevPath, int kind, char* szBuf, in
   if (VLIBCFileIsFile(file.c_str()) != 1) return 1;
   vxm::UniqueFile f(vxm::sys::fopen(file.c_str(), "re"));
   if (!f) {
-    HW_LOG(LOG_ERR, kSrcAttr, "Failed to open %s: %m", attr);
+    VXM_LOG_SRC(LOG_ERR, kSrcAttr, "Failed to open %s: %m", attr);
     return -1;
   }
   const size_t n = std::fread(szBuf, 1, static_cast<size_t>(cbBuf) - 1, f.get());
   szBuf[n] = '\0';
   if (std::ferror(f.get())) {
-    HW_LOG(LOG_ERR, kSrcAttr, "fread failed on %s", attr);
+    VXM_LOG_SRC(LOG_ERR, kSrcAttr, "fread failed on %s", attr);
     return -1;
   }
   return 0;

@@ -10,10 +10,6 @@
 #include "hw/hw.h"
 #include "platform/log.h"
 
-// "%s:%d " with the module's source name and the line, at a priority.
-#define HW_LOG(prio, src, fmt, ...) \
-  vxm::log::Syslog((prio), "%s:%d " fmt, (src), __LINE__, ##__VA_ARGS__)
-
 namespace vxm::hw {
 
 // The path with each ".." taken from the folder the path has reached,

@@ -14,9 +14,7 @@ constexpr const char* kSrc = "disk/disk_sys_device_path_get";
 int VORNDiskSysDevicePathGet(char* szDevPath, int length) {
   const bool raid = VLIBCSupportRaid() == 1;
   if (!szDevPath || length <= 0) {
-    vxm::log::Syslog(LOG_ERR,
-                     "%s:%d out put szDevPath can not be NULL and path length can't be zero", kSrc,
-                     __LINE__);
+    VXM_LOG_AT(kSrc, "out put szDevPath can not be NULL and path length can't be zero");
     return -1;
   }
   const size_t size = static_cast<size_t>(length);
@@ -29,7 +27,7 @@ int VORNDiskSysDevicePathGet(char* szDevPath, int length) {
     n = std::snprintf(szDevPath, size, "%s/%sa1", "/dev", "sd");
   // A cut path would name another device; callers mount what they get.
   if (n < 0 || static_cast<size_t>(n) >= size) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d szDevPath of %d bytes is too small", kSrc, __LINE__, length);
+    VXM_LOG_AT(kSrc, "szDevPath of %d bytes is too small", length);
     szDevPath[0] = '\0';
     VLIBCErrSet(VLIBC_ERR_BUFFER_SMALL, kSrc);
     return -1;

@@ -30,7 +30,7 @@ int LoadDmMajor() {
   if (DmMajor() >= 0) return DmMajor();
   vxm::UniqueFile f(vxm::sys::fopen("/proc/devices", "re"));
   if (!f) {
-    HW_LOG(LOG_ERR, kSrc, "fopen %s failed", "/proc/devices");
+    VXM_LOG_SRC(LOG_ERR, kSrc, "fopen %s failed", "/proc/devices");
     return -1;
   }
   char line[64];
@@ -58,7 +58,7 @@ bool ListStart(const char* device, VLIBSzList** out, std::string* name) {
   }
   char buf[4096];
   if (VORNDevNameGet(device, buf, sizeof buf) != 0) {
-    HW_LOG(LOG_ERR, kSrc, "Can't get the device name %s", device);
+    VXM_LOG_SRC(LOG_ERR, kSrc, "Can't get the device name %s", device);
     return false;
   }
   *name = buf;
@@ -70,7 +70,7 @@ vlibc::SzListPtr ListOf(const std::string& name) {
   VLIBSzList* list = VLIBCSzListAlloc(1024);
   if (list && VLIBCSzListPush(&list, name.c_str()) >= 0) return vlibc::SzListPtr(list);
   VLIBCSzListFree(list);
-  HW_LOG(LOG_ERR, kSrc, "Failed to alloc disk list");
+  VXM_LOG_SRC(LOG_ERR, kSrc, "Failed to alloc disk list");
   VLIBCErrSet(VLIBC_ERR_OUT_OF_MEMORY, kSrc);
   return nullptr;
 }
@@ -94,24 +94,24 @@ int VORNDiskIsDm(const char* szDevice) {
   }
   char name[32];
   if (VORNDevNameGet(szDevice, name, sizeof name) != 0) {
-    HW_LOG(LOG_ERR, kSrc, "Failed to get device name of %s", szDevice);
+    VXM_LOG_SRC(LOG_ERR, kSrc, "Failed to get device name of %s", szDevice);
     return 0;
   }
   const std::string dev = std::string("/sys/block/") + name + "/dev";
   if (VLIBCFileIsFile(dev.c_str()) != 1) return 0;
   vxm::UniqueFile f(vxm::sys::fopen(dev.c_str(), "re"));
   if (!f) {
-    HW_LOG(LOG_ERR, kSrc, "fopen %s failed", dev.c_str());
+    VXM_LOG_SRC(LOG_ERR, kSrc, "fopen %s failed", dev.c_str());
     return 0;
   }
   char line[32];
   if (!std::fgets(line, sizeof line, f.get())) {
-    HW_LOG(LOG_ERR, kSrc, "Failed to read from %s", dev.c_str());
+    VXM_LOG_SRC(LOG_ERR, kSrc, "Failed to read from %s", dev.c_str());
     return 0;
   }
   int major, minor;
   if (std::sscanf(line, "%d:%d", &major, &minor) != 2) {
-    HW_LOG(LOG_ERR, kSrc, "content is not major:minor : %s", line);
+    VXM_LOG_SRC(LOG_ERR, kSrc, "content is not major:minor : %s", line);
     return 0;
   }
   const int dm = LoadDmMajor();
@@ -124,13 +124,13 @@ int VORNDiskDmSlaveListGet(const char* szDevice, VLIBSzList** ppslDiskList) {
   if (!VORNDiskIsDm(szDevice)) return HandOut(ListOf(name), ppslDiskList);
   vlibc::SzListPtr list(VLIBCSzListAlloc(1024));
   if (!list) {
-    HW_LOG(LOG_ERR, kSrc, "Failed to alloc disk list");
+    VXM_LOG_SRC(LOG_ERR, kSrc, "Failed to alloc disk list");
     return -1;
   }
   const std::string slaves = "/sys/block/" + name + "/slaves/";
   for (int attempt = 1; attempt <= kSlaveAttempts; ++attempt) {
     if (VLIBCFileCheckDir(slaves.c_str()) != 1) {
-      HW_LOG(LOG_ERR, kSrc, "slave path is not existed: %s", slaves.c_str());
+      VXM_LOG_SRC(LOG_ERR, kSrc, "slave path is not existed: %s", slaves.c_str());
       return -1;
     }
     VLIBSzList* raw = list.release();
@@ -140,7 +140,7 @@ int VORNDiskDmSlaveListGet(const char* szDevice, VLIBSzList** ppslDiskList) {
     // The members show up a little after the device itself.
     if (attempt < kSlaveAttempts) vxm::clock::SleepSeconds(1);
   }
-  HW_LOG(LOG_ERR, kSrc, "Failed to opendir %s", slaves.c_str());
+  VXM_LOG_SRC(LOG_ERR, kSrc, "Failed to opendir %s", slaves.c_str());
   return -1;
 }
 
@@ -160,7 +160,7 @@ int VORNDiskDmFirstDiskGet(const char* szDevice, char* szDiskName, int cbDiskNam
   if (VLIBCSupportMultipath() == 1) {
     VLIBSzList* list = nullptr;
     if (VORNDiskDmSlaveListGet(szDevice, &list) != 0) {
-      HW_LOG(LOG_ERR, kSrc, "Failed to disk list from multipath device %s", szDevice);
+      VXM_LOG_SRC(LOG_ERR, kSrc, "Failed to disk list from multipath device %s", szDevice);
       return -1;
     }
     vlibc::SzListPtr owned(list);
@@ -174,7 +174,7 @@ int VORNDiskDmFirstDiskGet(const char* szDevice, char* szDiskName, int cbDiskNam
     return 0;
   }
   if (VORNDevNameGet(szDevice, szDiskName, cbDiskName) != 0) {
-    HW_LOG(LOG_ERR, kSrc, "Can't get the device name %s", szDevice);
+    VXM_LOG_SRC(LOG_ERR, kSrc, "Can't get the device name %s", szDevice);
     return -1;
   }
   return 0;

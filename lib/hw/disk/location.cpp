@@ -74,13 +74,13 @@ int VORNDiskPartitionNumGet(const char* szName, char* szNamePart, int cbNamePart
 
 int VORNDiskPartitionNumRemove(const char* szPartPath, char* szDiskPath, int cbDiskPath) {
   if (!szPartPath || !szDiskPath || cbDiskPath <= 0) {
-    HW_LOG(LOG_DEBUG, kSrcNumRemove, "Bad parameters");
+    VXM_LOG_SRC(LOG_DEBUG, kSrcNumRemove, "Bad parameters");
     return -1;
   }
   const size_t length = std::strlen(szPartPath);
   if (static_cast<size_t>(cbDiskPath) < length + 1) {
-    HW_LOG(LOG_ERR, kSrcNumRemove,
-           "buffer size of szDiskPath should be longer than string length of szPartPath");
+    VXM_LOG_SRC(LOG_ERR, kSrcNumRemove,
+                "buffer size of szDiskPath should be longer than string length of szPartPath");
     return -1;
   }
   std::memcpy(szDiskPath, szPartPath, length + 1);
@@ -112,7 +112,8 @@ int VORNDevPartition(const char* szDevPartName, char* szDevName, int cbDevName) 
   int fields =
       ScanSuffix(name, digits ? "%%%d[^1-9]%%d" : "%%%d[^p]p%%d", szDevName, cbDevName, &number);
   if (fields == EOF) {
-    HW_LOG(LOG_ERR, kSrcDevPartition, "Failed to scanf partition number from %s", szDevPartName);
+    VXM_LOG_SRC(LOG_ERR, kSrcDevPartition, "Failed to scanf partition number from %s",
+                szDevPartName);
     return -1;
   }
   return fields == 2 ? number : 0;
@@ -120,15 +121,15 @@ int VORNDevPartition(const char* szDevPartName, char* szDevName, int cbDevName) 
 
 int VORNDevNameGet(const char* szPath, char* szDevName, int cbDevName) {
   if (!szPath || !szDevName || cbDevName <= 0) {
-    HW_LOG(LOG_ERR, kSrcDevName, "Incorrect parameter");
+    VXM_LOG_SRC(LOG_ERR, kSrcDevName, "Incorrect parameter");
     return -1;
   }
   if (static_cast<size_t>(cbDevName) < std::strlen(szPath) + 1) {
-    HW_LOG(LOG_ERR, kSrcDevName, "cbDevName should be longer than string length of szPath");
+    VXM_LOG_SRC(LOG_ERR, kSrcDevName, "cbDevName should be longer than string length of szPath");
     return -1;
   }
   if (VORNDevPartition(VORNDiskNameFromPath(szPath), szDevName, cbDevName) == -1) {
-    HW_LOG(LOG_ERR, kSrcDevName, "Failed to remove the partion number of %s", szPath);
+    VXM_LOG_SRC(LOG_ERR, kSrcDevName, "Failed to remove the partion number of %s", szPath);
     return -1;
   }
   return 0;
@@ -141,7 +142,7 @@ int VORNDiskPathParse(const char* szDiskPath, VORNDiskLocation* pLocation) {
   }
   const int port = VORNExternalDiskPortCheck(szDiskPath);
   if (port == VORN_PORT_UNKNOWN) {
-    HW_LOG(LOG_ERR, kSrcParse, "bad paramters: unknown device, disk path: %s", szDiskPath);
+    VXM_LOG_SRC(LOG_ERR, kSrcParse, "bad paramters: unknown device, disk path: %s", szDiskPath);
     return -1;
   }
   const char* name = VORNDiskNameFromPath(szDiskPath);
@@ -149,7 +150,7 @@ int VORNDiskPathParse(const char* szDiskPath, VORNDiskLocation* pLocation) {
   const int partition = VORNDiskPartitionNumGet(name, part, sizeof part);
   int container = VORN_CONTAINER_INTERNAL;
   if (VORNDiskPortToContainer(port, &container) != 0) {
-    HW_LOG(LOG_ERR, kSrcParse, "Unknown diskType");
+    VXM_LOG_SRC(LOG_ERR, kSrcParse, "Unknown diskType");
     container = VORN_CONTAINER_INTERNAL;
   }
   int index = 0, unit = 0, slot = -1;
@@ -168,12 +169,12 @@ int VORNDiskPathParse(const char* szDiskPath, VORNDiskLocation* pLocation) {
     }
   } else if (std::strstr(szDiskPath, "nvc")) {
     if (VORNDiskIndexAndSlotGet(szDiskPath, &index, &slot) != 0) {
-      HW_LOG(LOG_ERR, kSrcParse, "get disk index and slot fail");
+      VXM_LOG_SRC(LOG_ERR, kSrcParse, "get disk index and slot fail");
       return -1;
     }
   } else if (std::strstr(szDiskPath, "sysd")) {
     if (std::sscanf(part, "sysd%d", &index) != 1) {
-      HW_LOG(LOG_ERR, kSrcParse, "failed to parse %s index from %s", "sysd", szDiskPath);
+      VXM_LOG_SRC(LOG_ERR, kSrcParse, "failed to parse %s index from %s", "sysd", szDiskPath);
       return -1;
     }
   } else {

@@ -50,7 +50,8 @@ bool ReadMask(const char* key, unsigned long long* mask) {
 bool LoadMasks() {
   PortMasks& m = Masks();
   if (!ReadMask("usbportcfg", &m.usb)) {
-    HW_LOG(LOG_ERR, kSrcPortCheck, "Get %s key from %s Error", "usbportcfg", VLIBC_DEFAULTS_CONF);
+    VXM_LOG_SRC(LOG_ERR, kSrcPortCheck, "Get %s key from %s Error", "usbportcfg",
+                VLIBC_DEFAULTS_CONF);
     return false;
   }
   for (auto [key, mask] :
@@ -118,13 +119,13 @@ int VORNExternalDiskPortTypeGet(const char* szDiskName) {
   if (!szDiskName) return VORN_PORT_UNKNOWN;
   if (std::strncmp(szDiskName, "isd", 3) == 0) return VORN_PORT_ISD;
   if (std::strncmp(szDiskName, "sd", 2) != 0) {
-    HW_LOG(LOG_DEBUG, kSrcPortCheck, "expected sdx or /dev/sdx, not %s, not match any port type",
-           szDiskName);
+    VXM_LOG_SRC(LOG_DEBUG, kSrcPortCheck,
+                "expected sdx or /dev/sdx, not %s, not match any port type", szDiskName);
     return VORN_PORT_UNKNOWN;
   }
   const int index = VORNDiskIndexFromName(szDiskName);
   if (index < 0) {
-    HW_LOG(LOG_ERR, kSrcPortCheck, "error or not supported disk path %s.", szDiskName);
+    VXM_LOG_SRC(LOG_ERR, kSrcPortCheck, "error or not supported disk path %s.", szDiskName);
     return VORN_PORT_UNKNOWN;
   }
   const PortMasks& m = Masks();
@@ -147,17 +148,18 @@ int VORNExternalDiskPortTypeGet(const char* szDiskName) {
 
 int VORNExternalDiskPortCheck(const char* szDiskPath) {
   if (!szDiskPath) {
-    HW_LOG(LOG_ERR, kSrcPortCheck, "device path should not be NULL");
+    VXM_LOG_SRC(LOG_ERR, kSrcPortCheck, "device path should not be NULL");
     return VORN_PORT_UNKNOWN;
   }
   if (VORNDiskCheckValid(szDiskPath) == 0) {
-    HW_LOG(LOG_INFO, kSrcPortCheck, "The device %s is blocked", szDiskPath);
+    VXM_LOG_SRC(LOG_INFO, kSrcPortCheck, "The device %s is blocked", szDiskPath);
     return VORN_PORT_BLOCKED;
   }
   if (std::strstr(szDiskPath, "mmcblk")) return VORN_PORT_SDMMC;
   if (std::strstr(szDiskPath, "nvc")) {
     if (VORNM2AdapterCardSlotGet(szDiskPath) == VORN_M2_CARD_NONE) {
-      HW_LOG(LOG_ERR, kSrcPortCheck, "Unkonwn port location of M.2 SATA device: %s", szDiskPath);
+      VXM_LOG_SRC(LOG_ERR, kSrcPortCheck, "Unkonwn port location of M.2 SATA device: %s",
+                  szDiskPath);
       return VORN_PORT_UNKNOWN;
     }
     return VORN_PORT_M2;
@@ -199,7 +201,7 @@ int VORNDiskPortToContainer(int portType, int* pContainer) {
       c = VORN_CONTAINER_SYSD;
       break;
     default:
-      HW_LOG(LOG_DEBUG, kSrcToContainer, "Unknown diskType");
+      VXM_LOG_SRC(LOG_DEBUG, kSrcToContainer, "Unknown diskType");
       return -1;
   }
   if (pContainer) *pContainer = c;
@@ -208,7 +210,7 @@ int VORNDiskPortToContainer(int portType, int* pContainer) {
 
 int VORNDiskContainerGet(const char* szDiskPath, int* pContainer) {
   if (!szDiskPath || !pContainer) {
-    HW_LOG(LOG_ERR, kSrcContainer, "bad paramters");
+    VXM_LOG_SRC(LOG_ERR, kSrcContainer, "bad paramters");
     return -1;
   }
   return VORNDiskPortToContainer(VORNExternalDiskPortCheck(szDiskPath), pContainer);
@@ -216,20 +218,20 @@ int VORNDiskContainerGet(const char* szDiskPath, int* pContainer) {
 
 int VORNDiskCheckValid(const char* szDiskPath) {
   if (!szDiskPath) {
-    HW_LOG(LOG_ERR, kSrcCheckValid, "device path should not be NULL");
+    VXM_LOG_SRC(LOG_ERR, kSrcCheckValid, "device path should not be NULL");
     return -1;
   }
   if (!std::strstr(szDiskPath, "nvc")) return 1;
   const int card = VORNM2AdapterCardSlotGet(szDiskPath);
   if (card == VORN_M2_CARD_NONE) {
-    HW_LOG(LOG_ERR, kSrcCheckValid, "%s is on unknown adapter card", szDiskPath);
+    VXM_LOG_SRC(LOG_ERR, kSrcCheckValid, "%s is on unknown adapter card", szDiskPath);
     return 0;
   }
   if (card == VORN_M2_CARD_ON_BOARD) return 1;
   const char* model = VORNM2AdapterCardModelName(card);
   const int supported = VORNAdapterCardConfGet(model, "sup_sata");
   if (supported < 0) {
-    HW_LOG(LOG_ERR, kSrcCheckValid, "failed to get %s adapter card conf", model);
+    VXM_LOG_SRC(LOG_ERR, kSrcCheckValid, "failed to get %s adapter card conf", model);
     return supported;
   }
   return supported == 1 ? 1 : 0;
@@ -242,26 +244,26 @@ int DiskHostPort(const std::string& name, int* index) {
   std::vector<std::string> found;
   const int rc = vxm::hw::PhysicalGlob(pattern, &found);
   if (rc == GLOB_ABORTED) {
-    HW_LOG(LOG_ERR, kSrcIndexSlot, "read error :%s", pattern.c_str());
+    VXM_LOG_SRC(LOG_ERR, kSrcIndexSlot, "read error :%s", pattern.c_str());
     return -1;
   }
   if (rc == GLOB_NOSPACE) {
-    HW_LOG(LOG_ERR, kSrcIndexSlot, "out of memory to alloc glob function when looking for:%s",
-           pattern.c_str());
+    VXM_LOG_SRC(LOG_ERR, kSrcIndexSlot, "out of memory to alloc glob function when looking for:%s",
+                pattern.c_str());
     return -1;
   }
   if (rc != 0 || found.empty()) {
-    HW_LOG(LOG_ERR, kSrcIndexSlot, "glob found nothing: %s", pattern.c_str());
+    VXM_LOG_SRC(LOG_ERR, kSrcIndexSlot, "glob found nothing: %s", pattern.c_str());
     return -1;
   }
   vlibc::SzList lines(1024);
   if (!lines) {
-    HW_LOG(LOG_ERR, kSrcIndexSlot, "fail to allocate pslAtaPortNo");
+    VXM_LOG_SRC(LOG_ERR, kSrcIndexSlot, "fail to allocate pslAtaPortNo");
     return -1;
   }
   if (VLIBCFileReadLines(found[0].c_str(), lines.addr()) != 0 || lines.count() < 1 ||
       std::sscanf(lines[0], "%d", index) != 1) {
-    HW_LOG(LOG_ERR, kSrcIndexSlot, "Fail to read ata port_no of %s", found[0].c_str());
+    VXM_LOG_SRC(LOG_ERR, kSrcIndexSlot, "Fail to read ata port_no of %s", found[0].c_str());
     return -1;
   }
   return 0;
@@ -270,26 +272,26 @@ int DiskHostPort(const std::string& name, int* index) {
 int CardSlot(const std::string& name, int* slot) {
   vlibc::SzHash ids(1024);
   if (!ids) {
-    HW_LOG(LOG_ERR, kSrcIndexSlot, "fail to allocate pshPCIDeviceIds");
+    VXM_LOG_SRC(LOG_ERR, kSrcIndexSlot, "fail to allocate pshPCIDeviceIds");
     return -1;
   }
   vlibc::SzList keys(1024);
   if (!keys) {
-    HW_LOG(LOG_ERR, kSrcIndexSlot, "fail to allocate pslPCIKeys");
+    VXM_LOG_SRC(LOG_ERR, kSrcIndexSlot, "fail to allocate pslPCIKeys");
     return -1;
   }
   if (VLIBCFileGetSection(kExtensionPorts, "pci", ids.addr()) < 0) {
-    HW_LOG(LOG_ERR, kSrcIndexSlot, "fail to get all pci device Ids from %s", kExtensionPorts);
+    VXM_LOG_SRC(LOG_ERR, kSrcIndexSlot, "fail to get all pci device Ids from %s", kExtensionPorts);
     return -1;
   }
   if (VLIBCSzHashEnumKey(ids.get(), keys.addr()) < 0) {
-    HW_LOG(LOG_ERR, kSrcIndexSlot, "fail to enum all pci device ports");
+    VXM_LOG_SRC(LOG_ERR, kSrcIndexSlot, "fail to enum all pci device ports");
     return -1;
   }
   const std::string block = "/sys/block/" + name;
   const std::string real = vxm::sys::realpath(block.c_str());
   if (real.empty()) {
-    HW_LOG(LOG_ERR, kSrcIndexSlot, "Fail to get real path of %s", block.c_str());
+    VXM_LOG_SRC(LOG_ERR, kSrcIndexSlot, "Fail to get real path of %s", block.c_str());
     return -1;
   }
   int rc = -1;
@@ -297,19 +299,19 @@ int CardSlot(const std::string& name, int* slot) {
     for (int k = 0; k < keys.count(); ++k) {
       const char* key = keys[k];
       if (!key) {
-        HW_LOG(LOG_ERR, kSrcIndexSlot, "fail to get pci device sequence");
+        VXM_LOG_SRC(LOG_ERR, kSrcIndexSlot, "fail to get pci device sequence");
         continue;
       }
       const char* id = ids[key];
       if (!id) {
-        HW_LOG(LOG_ERR, kSrcIndexSlot, "find no pci device id");
+        VXM_LOG_SRC(LOG_ERR, kSrcIndexSlot, "find no pci device id");
         continue;
       }
       if (std::strncmp(part.data(), id, part.size()) != 0) continue;
       if (std::sscanf(key, "pci%d", slot) == 1) {
         rc = 0;
       } else {
-        HW_LOG(LOG_ERR, kSrcIndexSlot, "Fail to paring pci slot from %s", key);
+        VXM_LOG_SRC(LOG_ERR, kSrcIndexSlot, "Fail to paring pci slot from %s", key);
       }
       return false;
     }
@@ -322,22 +324,22 @@ int CardSlot(const std::string& name, int* slot) {
 
 int VORNDiskIndexAndSlotGet(const char* szDiskPath, int* pIndex, int* pSlot) {
   if (!szDiskPath || !pIndex || !pSlot) {
-    HW_LOG(LOG_ERR, kSrcIndexSlot, "Bad Parameters");
+    VXM_LOG_SRC(LOG_ERR, kSrcIndexSlot, "Bad Parameters");
     return -1;
   }
   char disk[4096];
   if (VORNDiskPartitionNumRemove(szDiskPath, disk, sizeof disk) != 0) {
-    HW_LOG(LOG_ERR, kSrcIndexSlot, "Fail to remove the partition number of %s", szDiskPath);
+    VXM_LOG_SRC(LOG_ERR, kSrcIndexSlot, "Fail to remove the partition number of %s", szDiskPath);
     return -1;
   }
   const std::string name = VORNDiskNameFromPath(disk);
   if (DiskHostPort(name, pIndex) != 0) {
-    HW_LOG(LOG_ERR, kSrcIndexSlot, "Fail to get disk host port: %s", szDiskPath);
+    VXM_LOG_SRC(LOG_ERR, kSrcIndexSlot, "Fail to get disk host port: %s", szDiskPath);
     return -1;
   }
   const int card = VORNM2AdapterCardSlotGet(szDiskPath);
   if (card == VORN_M2_CARD_NONE) {
-    HW_LOG(LOG_ERR, kSrcIndexSlot, "Unknown M2 card model: %s", szDiskPath);
+    VXM_LOG_SRC(LOG_ERR, kSrcIndexSlot, "Unknown M2 card model: %s", szDiskPath);
     return -1;
   }
   if (card == VORN_M2_CARD_ON_BOARD) {
@@ -345,11 +347,11 @@ int VORNDiskIndexAndSlotGet(const char* szDiskPath, int* pIndex, int* pSlot) {
     // has such a map.
     char version[32];
     VORNHwVersionGet(version, sizeof version);
-    HW_LOG(LOG_ERR, kSrcIndexSlot, "disk index and slot remap failed");
+    VXM_LOG_SRC(LOG_ERR, kSrcIndexSlot, "disk index and slot remap failed");
     return -1;
   }
   if (CardSlot(name, pSlot) != 0) {
-    HW_LOG(LOG_ERR, kSrcIndexSlot, "Fail to get disk PCI slot: %s", szDiskPath);
+    VXM_LOG_SRC(LOG_ERR, kSrcIndexSlot, "Fail to get disk PCI slot: %s", szDiskPath);
     return -1;
   }
   return 0;

@@ -52,23 +52,23 @@ VORNDiskInfo* VORNDiskInfoFree(VORNDiskInfo* pInfo) {
 
 int VORNLnxDiskModelGet(const char* szDiskPath, char* szModel, int cbModel) {
   if (!szDiskPath || !szModel || cbModel <= 0) {
-    HW_LOG(LOG_ERR, kSrcModel, "Bad parameters.");
+    VXM_LOG_SRC(LOG_ERR, kSrcModel, "Bad parameters.");
     return -1;
   }
   const std::string file = "/sys/block/" + vxm::hw::LastComponent(szDiskPath) + "/device/model";
   vxm::UniqueFile f(vxm::sys::fopen(file.c_str(), "re"));
   if (!f) {
-    HW_LOG(LOG_ERR, kSrcModel, "Failed to open %s", file.c_str());
+    VXM_LOG_SRC(LOG_ERR, kSrcModel, "Failed to open %s", file.c_str());
     return -1;
   }
   std::memset(szModel, 0, static_cast<size_t>(cbModel));
   if (!VLIBCProcFgets(szModel, cbModel, f.get())) {
-    HW_LOG(LOG_ERR, kSrcModel, "Failed get disk model");
+    VXM_LOG_SRC(LOG_ERR, kSrcModel, "Failed get disk model");
     return -1;
   }
   if (char* nl = std::strchr(szModel, '\n')) *nl = '\0';
   if (VLIBCStrTrim(szModel, nullptr, nullptr) < 1)
-    HW_LOG(LOG_ERR, kSrcModel, "Failed to trim model %s.", szModel);
+    VXM_LOG_SRC(LOG_ERR, kSrcModel, "Failed to trim model %s.", szModel);
   return 0;
 }
 
@@ -111,12 +111,12 @@ int VORNLnxDiskVendorGet(const char* szDiskPath, char* szVendor, int cbVendor) {
 
 int VORNDiskVendorGet(const char* szDiskPath, char* szVendor, int cbVendor) {
   if (!szDiskPath || !szVendor) {
-    HW_LOG(LOG_ERR, kSrcVendor, "Invalid input parameters");
+    VXM_LOG_SRC(LOG_ERR, kSrcVendor, "Invalid input parameters");
     return -1;
   }
   if (VORNDiskCacheFileGet(szDiskPath, "vendor", szVendor, cbVendor) == 0) return 0;
   if (VORNLnxDiskVendorGet(szDiskPath, szVendor, cbVendor) == 0) return 0;
-  HW_LOG(LOG_DEBUG, kSrcVendor, "Fail to get disk vendor, err=[0x%d]", VLIBCErrGet());
+  VXM_LOG_SRC(LOG_DEBUG, kSrcVendor, "Fail to get disk vendor, err=[0x%d]", VLIBCErrGet());
   return -1;
 }
 
@@ -127,18 +127,18 @@ int VORNDiskIsSSD(const char* szDevPath) {
   }
   const std::string name = vxm::hw::DevScanName(szDevPath);
   if (name.empty() || name.size() > 63) {
-    HW_LOG(LOG_ERR, kSrcSsd, "Can't parse Node name from %s", szDevPath);
+    VXM_LOG_SRC(LOG_ERR, kSrcSsd, "Can't parse Node name from %s", szDevPath);
     return -1;
   }
   const std::string file = "/sys/block/" + name + "/queue/rotational";
   vxm::UniqueFd fd(vxm::sys::open(file.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) {
-    HW_LOG(LOG_ERR, kSrcSsd, "Can't open file %s", file.c_str());
+    VXM_LOG_SRC(LOG_ERR, kSrcSsd, "Can't open file %s", file.c_str());
     return -1;
   }
   char c = '0';
   if (VLIBCProcRead(fd.get(), &c, 1) < 0) {
-    HW_LOG(LOG_ERR, kSrcSsd, "Can't read file %s", file.c_str());
+    VXM_LOG_SRC(LOG_ERR, kSrcSsd, "Can't read file %s", file.c_str());
     return -1;
   }
   return c == '0' ? 1 : 0;
@@ -164,17 +164,17 @@ int VORNDiskIsSataDisk(const char* szDiskPath) {
 
 int DiskInfoRead(const char* szDiskPath, VORNDiskInfo** ppInfo) {
   if (!szDiskPath || !ppInfo) {
-    HW_LOG(LOG_ERR, kSrcInfo, "bad paramters");
+    VXM_LOG_SRC(LOG_ERR, kSrcInfo, "bad paramters");
     return -1;
   }
   RecordPtr info(static_cast<VORNDiskInfo*>(std::calloc(1, sizeof(VORNDiskInfo))));
   if (!info) {
-    HW_LOG(LOG_ERR, kSrcInfo, "Failed to calloc for %s, errno=%m", szDiskPath);
+    VXM_LOG_SRC(LOG_ERR, kSrcInfo, "Failed to calloc for %s, errno=%m", szDiskPath);
     return -1;
   }
   VORNDiskLocation loc;
   if (VORNDiskPathParse(szDiskPath, &loc) != 0) {
-    HW_LOG(LOG_ERR, kSrcInfo, "Failed to parse disk path %s", szDiskPath);
+    VXM_LOG_SRC(LOG_ERR, kSrcInfo, "Failed to parse disk path %s", szDiskPath);
     return -1;
   }
   info->index = loc.index;
@@ -194,7 +194,7 @@ int DiskInfoRead(const char* szDiskPath, VORNDiskInfo** ppInfo) {
   }
   // The kernel's names fit; a longer one would be cut into another disk.
   if (name.size() >= sizeof info->name || path.size() >= sizeof info->path) {
-    HW_LOG(LOG_ERR, kSrcInfo, "Failed to parse disk path %s", szDiskPath);
+    VXM_LOG_SRC(LOG_ERR, kSrcInfo, "Failed to parse disk path %s", szDiskPath);
     return -1;
   }
   std::memcpy(info->name, name.c_str(), name.size() + 1);
@@ -203,12 +203,12 @@ int DiskInfoRead(const char* szDiskPath, VORNDiskInfo** ppInfo) {
   {
     vxm::UniqueFile f(vxm::sys::fopen(sizeFile.c_str(), "re"));
     if (!f) {
-      HW_LOG(LOG_ERR, kSrcInfo, "Failed to open %s", sizeFile.c_str());
+      VXM_LOG_SRC(LOG_ERR, kSrcInfo, "Failed to open %s", sizeFile.c_str());
       return -1;
     }
     unsigned long long sectors = 0;
     if (std::fscanf(f.get(), "%llu", &sectors) != 1) {
-      HW_LOG(LOG_ERR, kSrcInfo, "Failed to get size\n");
+      VXM_LOG_SRC(LOG_ERR, kSrcInfo, "Failed to get size\n");
       return -1;
     }
     info->size = static_cast<uint64_t>(sectors) * 512ULL;
@@ -225,15 +225,15 @@ int DiskInfoRead(const char* szDiskPath, VORNDiskInfo** ppInfo) {
   {
     vxm::UniqueFile f(vxm::sys::fopen(blockFile.c_str(), "re"));
     if (!f) {
-      HW_LOG(LOG_ERR, kSrcInfo, "Fail to fopen [%s]. errno=%m", blockFile.c_str());
+      VXM_LOG_SRC(LOG_ERR, kSrcInfo, "Fail to fopen [%s]. errno=%m", blockFile.c_str());
     } else if (char buf[128]; !std::fgets(buf, sizeof buf, f.get())) {
-      HW_LOG(LOG_ERR, kSrcInfo, "Fail to get disk logical block size");
+      VXM_LOG_SRC(LOG_ERR, kSrcInfo, "Fail to get disk logical block size");
       f.reset();
     } else {
       line = buf;
     }
     if (!f) {
-      HW_LOG(LOG_ERR, kSrcInfo, "Fail to get disk logical block size");
+      VXM_LOG_SRC(LOG_ERR, kSrcInfo, "Fail to get disk logical block size");
       return -1;
     }
   }
@@ -245,12 +245,12 @@ int DiskInfoRead(const char* szDiskPath, VORNDiskInfo** ppInfo) {
 
 int VORNDiskInfoGet(const char* szDiskPath, VORNDiskInfo** ppInfo) {
   if (!szDiskPath || !ppInfo) {
-    HW_LOG(LOG_ERR, kSrcInfo, "bad paramters");
+    VXM_LOG_SRC(LOG_ERR, kSrcInfo, "bad paramters");
     return -1;
   }
   const int rc = DiskInfoRead(szDiskPath, ppInfo);
   if (rc < 1) {
-    HW_LOG(LOG_ERR, kSrcInfo, "fail to get disk information");
+    VXM_LOG_SRC(LOG_ERR, kSrcInfo, "fail to get disk information");
     return rc;
   }
   if (VLIBCIsVirtualPlatform() != 1)

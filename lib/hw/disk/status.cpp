@@ -38,20 +38,20 @@ using Lookup = int (*)(const char*, char*, int);
 int LocateHost(const char* path, char* buf, int size, int modelName, Lookup lookup) {
   VORNDiskLocation loc;
   if (VORNDiskPathParse(path, &loc) != 0) {
-    HW_LOG(LOG_ERR, kSrcLocate, "Failed to parse disk path");
+    VXM_LOG_SRC(LOG_ERR, kSrcLocate, "Failed to parse disk path");
     return -1;
   }
   if (loc.container == VORN_CONTAINER_EUNIT) {
     if (lookup(path, buf, size) < 0) {
       if (buf && size > 0)
         std::snprintf(buf, static_cast<size_t>(size), "%s-%d", "Enclosure", loc.unit);
-      HW_LOG(LOG_ERR, kSrcLocate, "Failed to get ebox name of disk: %s", path);
+      VXM_LOG_SRC(LOG_ERR, kSrcLocate, "Failed to get ebox name of disk: %s", path);
     }
     return 0;
   }
   if (modelName && VLIBCFileGetKeyValue(VLIBC_DEFAULTS_CONF, "upnpmodelname", buf, size, 0) <= 0) {
-    HW_LOG(LOG_ERR, kSrcLocate, "Failed to get value of %s in %s", "upnpmodelname",
-           VLIBC_DEFAULTS_CONF);
+    VXM_LOG_SRC(LOG_ERR, kSrcLocate, "Failed to get value of %s in %s", "upnpmodelname",
+                VLIBC_DEFAULTS_CONF);
     return -1;
   }
   return 0;
@@ -66,20 +66,20 @@ int MaskAttribute(const char* path) {
 
 int DriverIs(const char* path, const char* driver, const char* src) {
   if (!path) {
-    HW_LOG(LOG_ERR, src, "Bad parameter");
+    VXM_LOG_SRC(LOG_ERR, src, "Bad parameter");
     return -1;
   }
   const std::string pattern =
       "/sys/block/" + vxm::hw::LastComponent(path) + "/device/../../scsi_host/host*/proc_name";
   std::vector<std::string> names;
   if (vxm::hw::PhysicalGlob(pattern, &names) != 0) {
-    HW_LOG(LOG_ERR, src, "Can't get sata chip name from pattern %s", pattern.c_str());
+    VXM_LOG_SRC(LOG_ERR, src, "Can't get sata chip name from pattern %s", pattern.c_str());
     return -1;
   }
   for (const auto& file : names) {
     vxm::UniqueFile f(vxm::sys::fopen(file.c_str(), "re"));
     if (!f) {
-      HW_LOG(LOG_ERR, src, "can't open %s", file.c_str());
+      VXM_LOG_SRC(LOG_ERR, src, "can't open %s", file.c_str());
       continue;
     }
     char line[16];
@@ -93,7 +93,7 @@ int DriverIs(const char* path, const char* driver, const char* src) {
 
 int VORNDiskIsVornimax(const char* szDevPath) {
   if (!szDevPath) {
-    HW_LOG(LOG_ERR, kSrcVornimax, "Invalide input parameters");
+    VXM_LOG_SRC(LOG_ERR, kSrcVornimax, "Invalide input parameters");
     return -1;
   }
   return VORNDiskVendorMatch(szDevPath, "Vornimax") == 1 ? 1 : 0;
@@ -112,7 +112,7 @@ int VORNDiskIsMaskSerial(const char* szDevPath) {
   int answer = MaskAttribute(szDevPath);
   if (answer >= 0) return answer;
   if (VORNDiskIsSSD(szDevPath) != 0 || VORNDiskIsVornimax(szDevPath) != 1) return 0;
-  HW_LOG(LOG_ERR, kSrcMask, "Failed to get %s status of %s, retry it", kMaskAttr, szDevPath);
+  VXM_LOG_SRC(LOG_ERR, kSrcMask, "Failed to get %s status of %s, retry it", kMaskAttr, szDevPath);
   const std::string name = vxm::hw::DevScanName(szDevPath);
   const std::string lock = "/run/vornstorage/disks/" + name + "/.lock.mask_serial";
   int fd = -1;
@@ -125,13 +125,13 @@ int VORNDiskIsMaskSerial(const char* szDevPath) {
       auto run = vlibc::RunCommand({kStorageTool, "--reset-disk-attr", name, "serial-mask"},
                                    VLIBC_FORK_TOOL);
       if (run.exitCode() < 0)
-        HW_LOG(LOG_ERR, kSrcMask, "Failed to re-set %s status of %s", kMaskAttr, szDevPath);
+        VXM_LOG_SRC(LOG_ERR, kSrcMask, "Failed to re-set %s status of %s", kMaskAttr, szDevPath);
     }
   }
   if (answer < 0) {
     answer = MaskAttribute(szDevPath);
     if (answer < 0) {
-      HW_LOG(LOG_ERR, kSrcMask, "Failed to re-get %s status of %s", kMaskAttr, szDevPath);
+      VXM_LOG_SRC(LOG_ERR, kSrcMask, "Failed to re-get %s status of %s", kMaskAttr, szDevPath);
       answer = 0;
     }
   }

@@ -61,7 +61,7 @@ bool ListHasWord(std::string_view list, std::string_view word) {
 }
 
 void BadArgument(const char* src, int line, const char* condition) {
-  vxm::log::Syslog(LOG_ERR, "%s:%d Invaild Argument (%s)=[%d]\n", src, line, condition, 0);
+  VXM_LOG_SRC_LINE(LOG_ERR, src, line, "Invaild Argument (%s)=[%d]\n", condition, 0);
   VLIBCErrSetEx(VLIBC_ERR_BAD_PARAM, src, line);
 }
 

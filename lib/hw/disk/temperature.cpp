@@ -40,18 +40,18 @@ bool FirstLine(const std::string& path, std::string* line) {
 int ScsiTemperature(const char* path) {
   vxm::UniqueFd fd(vxm::sys::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd) {
-    HW_LOG(LOG_ERR, kSrcTemp, "open %s failed.", path);
+    VXM_LOG_SRC(LOG_ERR, kSrcTemp, "open %s failed.", path);
     return -1;
   }
   unsigned char page[512] = {};
   if (sas_command_interface(fd.get(), VORN_SMART_SCSI_LOG_TEMPERATURE,
                             reinterpret_cast<char*>(page)) != 0) {
-    HW_LOG(LOG_ERR, kSrcTemp, "sas_command_interface get temp failed.");
+    VXM_LOG_SRC(LOG_ERR, kSrcTemp, "sas_command_interface get temp failed.");
     return -1;
   }
   const int reading = page[9];
   if (reading == 0 && (page[0] & 0x3F) != 0x0D) {
-    HW_LOG(LOG_ERR, kSrcTemp, "Invaild SMART log page: %x", page[0] & 0x3F);
+    VXM_LOG_SRC(LOG_ERR, kSrcTemp, "Invaild SMART log page: %x", page[0] & 0x3F);
     return -1;
   }
   return reading;
@@ -60,7 +60,7 @@ int ScsiTemperature(const char* path) {
 int AtaTemperature(const char* path) {
   char values[512];
   if (SmartDataRead(path, values, nullptr) != 0) {
-    HW_LOG(LOG_ERR, kSrcTemp, "read value %s fail", path);
+    VXM_LOG_SRC(LOG_ERR, kSrcTemp, "read value %s fail", path);
     return -1;
   }
   const int reading = VORNSmartTemperature194Get(values);
@@ -87,7 +87,7 @@ int VORNDiskTemperatureGet(const char* szDevPath) {
 
 int VORNDiskTemperatureCacheGet(const char* szName) {
   if (!szName) {
-    HW_LOG(LOG_ERR, kSrcTemp, "Device Path shouldn't be NULL");
+    VXM_LOG_SRC(LOG_ERR, kSrcTemp, "Device Path shouldn't be NULL");
     return -1;
   }
   std::string line;
@@ -159,7 +159,7 @@ int VORNDiskSctCmdIsBlocked(const char* szDevPath) {
   const int rc = VORNDiskConfigDiskActionGet(szDevPath, &mask, &list);
   VORNDiskActionListFree(&list);
   if (rc != 0) {
-    HW_LOG(LOG_ERR, kSrcSupport, "Failed to get disk configure action.");
+    VXM_LOG_SRC(LOG_ERR, kSrcSupport, "Failed to get disk configure action.");
     return 0;
   }
   return (mask >> kActionSctOff) & 1 ? 1 : 0;
@@ -200,7 +200,7 @@ int VORNDiskIsRunning(const char* szDevPath) {
   if (!szDevPath) return 0;
   VLIBSzList* raw = nullptr;
   if (VORNDiskPhysicalListGet(szDevPath, &raw) != 0) {
-    HW_LOG(LOG_ERR, kSrcRunning, "Failed to get physical disk list from %s\n", szDevPath);
+    VXM_LOG_SRC(LOG_ERR, kSrcRunning, "Failed to get physical disk list from %s\n", szDevPath);
     return 0;
   }
   vlibc::SzListPtr disks(raw);

@@ -73,13 +73,13 @@ int VORNDiskRegexMatch(const char* szText, const char* szPattern, int cflags, in
 
 int VORNDiskVendorMatch(const char* szDiskPath, const char* szPattern) {
   if (!szDiskPath || !szPattern) {
-    HW_LOG(LOG_ERR, kSrc, "Invalid arguments");
+    VXM_LOG_SRC(LOG_ERR, kSrc, "Invalid arguments");
     return 0;
   }
   if (!*szPattern) return 1;
   char vendor[32];
   if (VORNDiskVendorGet(szDiskPath, vendor, sizeof vendor) != 0) {
-    HW_LOG(LOG_ERR, kSrc, "Fail to get disk vendor name of %s", szDiskPath);
+    VXM_LOG_SRC(LOG_ERR, kSrc, "Fail to get disk vendor name of %s", szDiskPath);
     return 0;
   }
   return VORNDiskRegexMatch(vendor, szPattern, REG_EXTENDED, REG_NOTEOL, 0);

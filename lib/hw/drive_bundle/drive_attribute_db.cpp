@@ -54,16 +54,16 @@ vxm::hw::JsonPtr LoadDb() {
   if (!IsOwnRegularFile(kCopy)) {
     if (!VLIBCFileIsFile(kShipped)) {
       VLIBCErrSet(VLIBC_ERR_NO_FILE, kSrcDb);
-      HW_LOG(LOG_ERR, kSrcDb, "%s not exits in cache and disk", kDbName);
+      VXM_LOG_SRC(LOG_ERR, kSrcDb, "%s not exits in cache and disk", kDbName);
       return nullptr;
     }
     path = kShipped;
-    if (!WriteCopy()) HW_LOG(LOG_ERR, kSrcDb, "Failed to write db to %s", kCopy);
+    if (!WriteCopy()) VXM_LOG_SRC(LOG_ERR, kSrcDb, "Failed to write db to %s", kCopy);
   }
   vxm::hw::JsonPtr db = vxm::hw::LoadJsonFile(path);
   if (!db || !json_object_is_type(db.get(), json_type_object)) {
     VLIBCErrSet(VLIBC_ERR_OPEN, kSrcDb);
-    HW_LOG(LOG_ERR, kSrcDb, "Failed to load DB %s", path);
+    VXM_LOG_SRC(LOG_ERR, kSrcDb, "Failed to load DB %s", path);
     return nullptr;
   }
   return db;
@@ -90,13 +90,13 @@ bool ReadAttrs(json_object* attrs, VORNDriveBundleModelConf* conf) {
   for (const AttrRow& row : kAttrs) {
     json_object* desc = Member(attrs, row.name);
     if (!desc) {
-      HW_LOG(LOG_ERR, kSrcGet, "Failed to get %s from db", row.name);
+      VXM_LOG_SRC(LOG_ERR, kSrcGet, "Failed to get %s from db", row.name);
       return false;
     }
     auto* attr =
         static_cast<VORNDriveBundleSmartAttr*>(std::calloc(1, sizeof(VORNDriveBundleSmartAttr)));
     if (!attr) {
-      HW_LOG(LOG_ERR, kSrcGet, "Failed to calloc %zu", sizeof(VORNDriveBundleSmartAttr));
+      VXM_LOG_SRC(LOG_ERR, kSrcGet, "Failed to calloc %zu", sizeof(VORNDriveBundleSmartAttr));
       return false;
     }
     attr->kind = row.kind;
@@ -104,7 +104,7 @@ bool ReadAttrs(json_object* attrs, VORNDriveBundleModelConf* conf) {
     conf->pAttrs = attr;
     for (const char* key : {"id", "mask", "shift"}) {
       if (!Member(desc, key)) {
-        HW_LOG(LOG_ERR, kSrcGet, "Failed to get %s", key);
+        VXM_LOG_SRC(LOG_ERR, kSrcGet, "Failed to get %s", key);
         return false;
       }
     }
@@ -125,16 +125,16 @@ json_object* VORNDriveAttributeDbModelGet(const char* szDevPath) {
   char model[64];
   const int cached = VORNDiskGetAttrStrFromCache(szDevPath, VORN_CACHE_MODEL, model, sizeof model);
   if (cached < 0) {
-    HW_LOG(LOG_ERR, kSrcDb, "Failed to get model name for %s from cache", szDevPath);
+    VXM_LOG_SRC(LOG_ERR, kSrcDb, "Failed to get model name for %s from cache", szDevPath);
     return nullptr;
   }
   if (cached > 0 && VORNLnxDiskModelGet(szDevPath, model, sizeof model) != 0) {
-    HW_LOG(LOG_ERR, kSrcDb, "Failed to get model name for %s", szDevPath);
+    VXM_LOG_SRC(LOG_ERR, kSrcDb, "Failed to get model name for %s", szDevPath);
     return nullptr;
   }
   char trimmed[64] = "";
   if (VLIBCStrTrimSpace(model, trimmed) <= 0) {
-    HW_LOG(LOG_ERR, kSrcDb, "Trim space error %s", model);
+    VXM_LOG_SRC(LOG_ERR, kSrcDb, "Trim space error %s", model);
     return nullptr;
   }
   vxm::hw::JsonPtr db = LoadDb();
@@ -149,14 +149,14 @@ json_object* VORNDriveAttributeDbModelGet(const char* szDevPath) {
 
 int VORNDriveBundleModelConfGet(const char* szDevPath, VORNDriveBundleModelConf** ppConf) {
   if (!szDevPath || !ppConf || *ppConf) {
-    HW_LOG(LOG_ERR, kSrcGet, "Invalid input arguments");
+    VXM_LOG_SRC(LOG_ERR, kSrcGet, "Invalid input arguments");
     return -1;
   }
   VLIBCErrSet(0, kSrcGet);
   vxm::hw::JsonPtr model(VORNDriveAttributeDbModelGet(szDevPath));
   if (!model) {
     if (VLIBCErrGet() == VLIBC_ERR_NOT_FOUND) return 2;
-    HW_LOG(LOG_ERR, kSrcGet, "Failed to load attribute DB of disk %s", szDevPath);
+    VXM_LOG_SRC(LOG_ERR, kSrcGet, "Failed to load attribute DB of disk %s", szDevPath);
     return -1;
   }
   json_object* isBundle = Member(model.get(), "is_bundle");
@@ -164,17 +164,17 @@ int VORNDriveBundleModelConfGet(const char* szDevPath, VORNDriveBundleModelConf*
   auto* conf =
       static_cast<VORNDriveBundleModelConf*>(std::calloc(1, sizeof(VORNDriveBundleModelConf)));
   if (!conf) {
-    HW_LOG(LOG_ERR, kSrcGet, "calloc failed to alloc %zu", sizeof(VORNDriveBundleModelConf));
+    VXM_LOG_SRC(LOG_ERR, kSrcGet, "calloc failed to alloc %zu", sizeof(VORNDriveBundleModelConf));
     return -1;
   }
   bool ok = true;
   json_object* reserve = Member(model.get(), "bundle_reserve_1");
   json_object* attrs = Member(model.get(), "bundle_smart_attrs");
   if (!reserve) {
-    HW_LOG(LOG_ERR, kSrcGet, "Failed to get %s in %s", "bundle_reserve_1", kDbName);
+    VXM_LOG_SRC(LOG_ERR, kSrcGet, "Failed to get %s in %s", "bundle_reserve_1", kDbName);
     ok = false;
   } else if (!attrs) {
-    HW_LOG(LOG_ERR, kSrcGet, "Failed to get %s in %s", "bundle_smart_attrs", kDbName);
+    VXM_LOG_SRC(LOG_ERR, kSrcGet, "Failed to get %s in %s", "bundle_smart_attrs", kDbName);
     ok = false;
   } else {
     conf->bundleReserve1 = json_object_get_int(reserve);
@@ -192,7 +192,7 @@ int VORNDriveBundleModelConfGet(const char* szDevPath, VORNDriveBundleModelConf*
 
 void VORNDriveBundleModelConfFree(VORNDriveBundleModelConf** ppConf) {
   if (!ppConf) {
-    HW_LOG(LOG_ERR, kSrcFree, "Invalid input parameters");
+    VXM_LOG_SRC(LOG_ERR, kSrcFree, "Invalid input parameters");
     return;
   }
   if (!*ppConf) return;

@@ -15,14 +15,14 @@ constexpr int32_t kBundleContainers = 0xA3;
 int NotBundleSsd(const VORNDiskInfoList* node) {
   const int answer = VORNDiskIsBundleSsd(node->pInfo->path);
   if (answer < 0)
-    HW_LOG(LOG_ERR, kSrcEnum, "Failed to check if %s is bundle ssd", node->pInfo->path);
+    VXM_LOG_SRC(LOG_ERR, kSrcEnum, "Failed to check if %s is bundle ssd", node->pInfo->path);
   return answer != 1;
 }
 
 int NotBundleDrive(const VORNDiskInfoList* node) {
   const int answer = VORNDiskIsVornimax(node->pInfo->path);
   if (answer < 0)
-    HW_LOG(LOG_ERR, kSrcEnum, "Failed to check if %s is bundle drive", node->pInfo->path);
+    VXM_LOG_SRC(LOG_ERR, kSrcEnum, "Failed to check if %s is bundle drive", node->pInfo->path);
   return answer != 1;
 }
 
@@ -30,7 +30,7 @@ int NotBundleDrive(const VORNDiskInfoList* node) {
 
 int VORNDriveBundleDiskEnum(VORNDiskInfoList** ppList, int kind) {
   if (!ppList) {
-    HW_LOG(LOG_ERR, kSrcEnum, "Invalid input arguments");
+    VXM_LOG_SRC(LOG_ERR, kSrcEnum, "Invalid input arguments");
     return -1;
   }
   int32_t containers = kBundleContainers;
@@ -38,7 +38,7 @@ int VORNDriveBundleDiskEnum(VORNDiskInfoList** ppList, int kind) {
   VORNDiskInfoList* list = nullptr;
   int count = VORNDiskInfoEnum(&filter, &list);
   if (count < 0) {
-    HW_LOG(LOG_ERR, kSrcEnum, "Failed to enum all disk");
+    VXM_LOG_SRC(LOG_ERR, kSrcEnum, "Failed to enum all disk");
     return count;
   }
   if (count > 0) count = VORNDiskInfoListFilter(&list, VORNDiskInfoNodeIsSysd);
@@ -62,14 +62,14 @@ int VORNDriveBundleDiskEnumType3(VORNDiskInfoList** ppList) {
 
 int VORNDiskIsBundleSsd(const char* szDevPath) {
   if (!szDevPath) {
-    HW_LOG(LOG_ERR, kSrcSsd, "Invalid input parameters");
+    VXM_LOG_SRC(LOG_ERR, kSrcSsd, "Invalid input parameters");
     return -1;
   }
   char value[32];
   const int cached =
       VORNDiskGetAttrStrFromCache(szDevPath, VORN_CACHE_IS_BUNDLE_SSD, value, sizeof value);
   if (cached < 0) {
-    HW_LOG(LOG_ERR, kSrcSsd, "Failed to get is bundle ssd from cache");
+    VXM_LOG_SRC(LOG_ERR, kSrcSsd, "Failed to get is bundle ssd from cache");
     return -1;
   }
   if (cached > 0) return VORNSsdBundleIsBundleSsd(szDevPath);
@@ -78,12 +78,12 @@ int VORNDiskIsBundleSsd(const char* szDevPath) {
 
 int VORNSsdBundleIsBundleSsd(const char* szDevPath) {
   if (!szDevPath) {
-    HW_LOG(LOG_ERR, kSrcSsd, "Invalide input parameters");
+    VXM_LOG_SRC(LOG_ERR, kSrcSsd, "Invalide input parameters");
     return -1;
   }
   const int ssd = VORNDiskIsSSD(szDevPath);
   if (ssd < 0) {
-    HW_LOG(LOG_ERR, kSrcSsd, "Failed to check if %s is ssd", szDevPath);
+    VXM_LOG_SRC(LOG_ERR, kSrcSsd, "Failed to check if %s is ssd", szDevPath);
     return -1;
   }
   if (ssd == 0) return 0;
@@ -92,7 +92,7 @@ int VORNSsdBundleIsBundleSsd(const char* szDevPath) {
   const int rc = VORNDriveBundleModelConfGet(szDevPath, &conf);
   VORNDriveBundleModelConfFree(&conf);
   if (rc < 0) {
-    HW_LOG(LOG_ERR, kSrcSsd, "Failed to get model conf for %s", szDevPath);
+    VXM_LOG_SRC(LOG_ERR, kSrcSsd, "Failed to get model conf for %s", szDevPath);
     return -1;
   }
   return rc == 0 ? 1 : 0;

@@ -36,7 +36,7 @@ int ChangeImage(VORNEBoxHandle* h, uint32_t bits, uint32_t mask, const char* src
 int Apply(VORNEBoxHandle* h, bool known, uint32_t bits, uint32_t mask, const char* src,
           const char* refusal) {
   if (!known) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d %s", src, __LINE__, refusal);
+    VXM_LOG_AT(src, "%s", refusal);
     return 0;
   }
   return ChangeImage(h, bits, mask, src, Report::kSyslog);
@@ -61,7 +61,7 @@ int VORNEBox3xxxLedDiskStatusControl(VORNEBoxHandle* h, int state, unsigned inde
   if (!h) return 0;
   if (auto rc = CheckFirst(h, 0, 1)) return *rc;
   if (!h->MaxDiskGet) {
-    EBOX_LOG(kSrcDisk, "MaxDiskGet is not implemented");
+    VXM_LOG_AT(kSrcDisk, "MaxDiskGet is not implemented");
     return 0;
   }
   // An unknown model (-1) has no disk LEDs: its index would land on the

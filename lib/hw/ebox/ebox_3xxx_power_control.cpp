@@ -16,7 +16,7 @@ int VORNEBox3xxxPowerControl(VORNEBoxHandle* h, int on) {
   if (!h) return 0;
   if (auto rc = CheckFirst(h, 0, 1)) return *rc;
   if (!h->IsPowerOn) {
-    EBOX_LOG(kSrcPower, "IsPowerOn is not implemented");
+    VXM_LOG_AT(kSrcPower, "IsPowerOn is not implemented");
     return 0;
   }
   // Any non-zero request means on: a press toggles the power, so a request
@@ -41,7 +41,7 @@ int VORNEBox3xxxRedundantPowerStatGet(VORNEBoxHandle* h, uint32_t* flags) {
   uint32_t r4 = 0;
   if (!VORNEBoxGpioInfoGet(4, h, &r4, 1)) return -1;
   if (!h->IsPowerOn) {
-    EBOX_LOG(kSrcPsu, "IsPowerOn is not implemented");
+    VXM_LOG_AT(kSrcPsu, "IsPowerOn is not implemented");
     return -1;
   }
   if (h->IsPowerOn(h, &r4) == -1) return -1;

@@ -71,7 +71,7 @@ int VORNEBox3xxxAllInputInfoGet(VORNEBoxHandle* h, uint32_t* image) {
   uint32_t a = 0;
   if (!VORNEBoxGpioInfoGet(regA, h, &a, 0)) return 0;
   if (!h->IsPowerOn) {
-    EBOX_LOG(kSrcImage, "IsPowerOn is not implemented");
+    VXM_LOG_AT(kSrcImage, "IsPowerOn is not implemented");
     return 0;
   }
   // A unit that is off has no output picture.

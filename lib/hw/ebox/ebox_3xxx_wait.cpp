@@ -21,14 +21,14 @@ int SemStep(VORNEBoxHandle* h, short delta, const char* src) {
   if (h->Semid < 0) {
     int semid = -1;
     if (!VORNEBox3xxxSemGet(h, &semid)) {
-      EBOX_LOG(src, "VORNEBox3xxxSemGet fail\n");
+      VXM_LOG_AT(src, "VORNEBox3xxxSemGet fail\n");
       return 0;
     }
     h->Semid = semid;
   }
   struct sembuf op = {0, delta, SEM_UNDO};
   if (vxm::io::Retry([&] { return ::semop(h->Semid, &op, 1); }) == 0) return 1;
-  EBOX_LOG(src, "semop fail semid %d errno %d\n", h->Semid, errno);
+  VXM_LOG_AT(src, "semop fail semid %d errno %d\n", h->Semid, errno);
   return 0;
 }
 

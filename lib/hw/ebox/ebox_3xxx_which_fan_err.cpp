@@ -76,7 +76,7 @@ int VORNEBox3xxxWhichFanErr(VORNEBoxHandle* h, uint32_t*) {
     uint32_t sample = 0;
     if (!VORNEBoxGpioInfoGet(reg, h, &sample, 1)) return -1;
     if (!h->IsPowerOn) {
-      EBOX_LOG(kSrcFanErr, "IsPowerOn is not implemented");
+      VXM_LOG_AT(kSrcFanErr, "IsPowerOn is not implemented");
       return -1;
     }
     if (h->IsPowerOn(h, &sample) != 1) return 0;
@@ -100,7 +100,7 @@ int VORNEBox3xxxFanSpeedGet(VORNEBoxHandle* h) {
   uint32_t r4 = 0;
   if (!VORNEBoxGpioInfoGet(4, h, &r4, 1)) return 1;
   if (!h->IsPowerOn) {
-    EBOX_LOG(kSrcFanSpeed, "IsPowerOn is not implemented");
+    VXM_LOG_AT(kSrcFanSpeed, "IsPowerOn is not implemented");
     return 1;
   }
   const int p = h->IsPowerOn(h, &r4);

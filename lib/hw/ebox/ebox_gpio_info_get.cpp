@@ -28,7 +28,7 @@ int VORNEBoxGpioInfoSet(int, VORNEBoxHandle* h, uint32_t value, int lock) {
   ChipLock held(h, kSrcSet, Report::kSyslog);
   if (lock && !held.Take(__LINE__)) return 0;
   if (h->WriteGpio && !h->WriteGpio(h, value)) {
-    EBOX_LOG(kSrcSet, "Write GPIO fail");
+    VXM_LOG_AT(kSrcSet, "Write GPIO fail");
     return 0;
   }
   return 1;

@@ -110,7 +110,7 @@ bool SetCommonMembers(VORNEBoxHandle* h, const char* dir, int unit, const char* 
   if (VORNEBox3xxxSemGet(h, &semid))
     h->Semid = semid;
   else
-    vxm::log::Syslog(LOG_ERR, "%s:%d init public member Semid fail\n", src, line);
+    VXM_LOG_SRC_LINE(LOG_ERR, src, line, "init public member Semid fail\n");
   return true;
 }
 

@@ -131,7 +131,7 @@ int VORNEBoxHostInfoMergeOne(VORNEBoxHostInfo** head, VORNEBoxHostInfo* raw, VLI
     long theirs = 0, mine = 0;
     VORNEBoxHostInfo* failed = !Emid(*at, &theirs) ? *at : !Emid(r, &mine) ? r : nullptr;
     if (failed) {
-      EBOX_LOG(kSrc, "Failed to get EMID of %s", failed->szHostDir);
+      VXM_LOG_AT(kSrc, "Failed to get EMID of %s", failed->szHostDir);
       FreeRecord(r);
       return 0;
     }
@@ -149,14 +149,14 @@ VORNEBoxHostInfo* VORNEBoxHostInfoMerge(VORNEBoxHostInfo* raw) {
   if (VLIBCFileGetKeyValue(kSeqFile, "eunitseq", text, sizeof text, 0) > 0) {
     seq.reset(VLIBCSzListAlloc(512));
     if (!seq) {
-      EBOX_LOG(kSrc, "no mem space available.");
+      VXM_LOG_AT(kSrc, "no mem space available.");
       return nullptr;
     }
     VLIBSzList* p = seq.release();
     const int rc = VLIBCStrSep(text, ",", &p);
     seq.reset(p);
     if (rc < 0) {
-      EBOX_LOG(kSrc, "failed to parse host sequence.");
+      VXM_LOG_AT(kSrc, "failed to parse host sequence.");
       return nullptr;
     }
   }
@@ -165,7 +165,7 @@ VORNEBoxHostInfo* VORNEBoxHostInfoMerge(VORNEBoxHostInfo* raw) {
   for (VORNEBoxHostInfo* r = raw; r; r = r->next) {
     const bool primary = VORNEBoxHostIsPrimary(r);
     if (!VORNEBoxHostInfoMergeOne(primary ? &units : &further, r, primary ? seq.get() : nullptr))
-      EBOX_LOG(kSrc, "failed to merge host %u", r->unit);
+      VXM_LOG_AT(kSrc, "failed to merge host %u", r->unit);
   }
   if (units)
     for (VORNEBoxHostInfo* f = further; f; f = f->next) AttachFurther(units, f);

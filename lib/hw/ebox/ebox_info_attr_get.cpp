@@ -88,14 +88,14 @@ int VORNEBoxVendorIdGet(VORNEBoxHandle* h, char* buf, int size) {
 int VORNEBoxHostInfoDeviceEmidGet(VORNEBoxHandle* h, char* buf, int size) {
   if (!h || !buf || size < 32) return 0;
   if (Reader(h, "EMID", buf, size, 32)) return 1;
-  EBOX_LOG(kSrcReader, "Failed to get EMID of host %u", static_cast<unsigned>(h->unit));
+  VXM_LOG_AT(kSrcReader, "Failed to get EMID of host %u", static_cast<unsigned>(h->unit));
   return 0;
 }
 
 int VORNEBoxHostInfoDeviceUniqueGet(VORNEBoxHandle* h, char* buf, int size) {
   if (!h || !buf || size < 32) return 0;
   if (Reader(h, "Unique", buf, size, 32)) return 1;
-  EBOX_LOG(kSrcReader, "Failed to get Unique of host %u", static_cast<unsigned>(h->unit));
+  VXM_LOG_AT(kSrcReader, "Failed to get Unique of host %u", static_cast<unsigned>(h->unit));
   return 0;
 }
 
@@ -127,7 +127,7 @@ int VORNEBoxHostInfoErrorProcessGet(VORNEBoxHandle* h, int* inError) {
     *inError = 1;
     return 1;
   }
-  EBOX_LOG(kSrcErrorProcess, "value of [%s] is [%s]. Not right", "error_handle", value);
+  VXM_LOG_AT(kSrcErrorProcess, "value of [%s] is [%s]. Not right", "error_handle", value);
   return 0;
 }
 

@@ -12,9 +12,6 @@
 #include "platform/log.h"
 #include "vlibc/errstate.h"
 
-#define EBOX_LOG(src, fmt, ...) \
-  vxm::log::Syslog(LOG_ERR, "%s:%d " fmt, (src), __LINE__, ##__VA_ARGS__)
-
 namespace vxm::ebox {
 
 inline constexpr const char* kInfoFile = "vorn_pm_info";
@@ -120,7 +117,7 @@ class ChipLock {
  private:
   void Fail(const char* what, int line) const {
     if (report_ == Report::kSyslog)
-      vxm::log::Syslog(LOG_ERR, "%s:%d %s", src_, line, what);
+      VXM_LOG_SRC_LINE(LOG_ERR, src_, line, "%s", what);
     else
       VLIBCErrSetEx(VLIBC_ERR_CHILD, src_, line);
   }

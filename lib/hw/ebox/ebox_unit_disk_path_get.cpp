@@ -19,12 +19,12 @@ constexpr int kChipListSize = 512;
 
 int VORNEBoxUnitWait(VORNEBoxHandle*) {
   // Each chip operation takes its own chip's lock.
-  EBOX_LOG(kSrcWait, "This function should not be called!!!");
+  VXM_LOG_AT(kSrcWait, "This function should not be called!!!");
   return 1;
 }
 
 int VORNEBoxUnitSignal(VORNEBoxHandle*) {
-  EBOX_LOG(kSrcSignal, "This function should not be called!!!.");
+  VXM_LOG_AT(kSrcSignal, "This function should not be called!!!.");
   return 1;
 }
 
@@ -64,8 +64,8 @@ int VORNEBoxUnitDiskCountGet(VORNEBoxHandle* u) {
     if (!chip->MaxDiskGet) continue;
     const int n = chip->MaxDiskGet(chip);
     if (n < 0) {
-      EBOX_LOG(kSrcCount, "failed to get disk number of host %u",
-               static_cast<unsigned>(chip->unit));
+      VXM_LOG_AT(kSrcCount, "failed to get disk number of host %u",
+                 static_cast<unsigned>(chip->unit));
       return -1;
     }
     total += n;
@@ -96,11 +96,11 @@ int VORNEBoxUnitDiskPathGet(VORNEBoxHandle* u, char* buf, int size) {
     if (!chip->DiskPathGet) continue;
     char* block = static_cast<char*>(std::calloc(1, kChipListSize));
     if (!block) {
-      EBOX_LOG(kSrcPath, "Failed to alloc Buf");
+      VXM_LOG_AT(kSrcPath, "Failed to alloc Buf");
       return 0;
     }
     if (!chip->DiskPathGet(chip, block, kChipListSize)) {
-      EBOX_LOG(kSrcPath, "Failed to get disk path of Host %u", static_cast<unsigned>(chip->unit));
+      VXM_LOG_AT(kSrcPath, "Failed to get disk path of Host %u", static_cast<unsigned>(chip->unit));
       std::free(block);
       return 0;
     }
@@ -109,8 +109,8 @@ int VORNEBoxUnitDiskPathGet(VORNEBoxHandle* u, char* buf, int size) {
     std::free(block);
   }
   if (all.size() >= static_cast<size_t>(size)) {
-    EBOX_LOG(kSrcPath, "disk path of unit %u does not fit in %d bytes",
-             static_cast<unsigned>(u->unit), size);
+    VXM_LOG_AT(kSrcPath, "disk path of unit %u does not fit in %d bytes",
+               static_cast<unsigned>(u->unit), size);
     return 0;
   }
   std::memcpy(buf, all.c_str(), all.size() + 1);

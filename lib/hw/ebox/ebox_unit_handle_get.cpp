@@ -121,7 +121,7 @@ int VORNEBoxUnitFanCountGet(VORNEBoxHandle* u) {
 
 int VORNEBoxUnitRedundantPowerStatGet(VORNEBoxHandle* u, uint32_t* flags) {
   if (!u || !flags) {
-    EBOX_LOG(kSrcPsu, "Wrong parameter");
+    VXM_LOG_AT(kSrcPsu, "Wrong parameter");
     return -1;
   }
   if (!u->next) return -1;
@@ -129,7 +129,7 @@ int VORNEBoxUnitRedundantPowerStatGet(VORNEBoxHandle* u, uint32_t* flags) {
 }
 
 int VORNEBoxUnitPsuBuzzerMute(VORNEBoxHandle* u) {
-  if (!u) EBOX_LOG(kSrcPsuBuzzer, "Wrong parameter");
+  if (!u) VXM_LOG_AT(kSrcPsuBuzzer, "Wrong parameter");
   return Forward<&VORNEBoxHandle::PsuBuzzerMute>(u, -1);
 }
 

@@ -112,14 +112,14 @@ int ReadSnapshot(FILE* f, const int32_t* mask, size_t count, VORNDiskInfoList** 
   for (size_t i = 0; i < count; ++i) {
     uint8_t r[kRecordSize];
     if (std::fread(r, kRecordSize, 1, f) != 1) {
-      HW_LOG(LOG_ERR, kSrc, "fread fail");
+      VXM_LOG_SRC(LOG_ERR, kSrc, "fread fail");
       return -1;
     }
     const int32_t container = GetInt(r + 8);
     if (mask && !(container & *mask)) continue;
     auto* info = static_cast<VORNDiskInfo*>(std::calloc(1, sizeof(VORNDiskInfo)));
     if (!info) {
-      HW_LOG(LOG_ERR, kSrc, "fread fail");
+      VXM_LOG_SRC(LOG_ERR, kSrc, "fread fail");
       return -1;
     }
     Decode(r, info);
@@ -139,7 +139,7 @@ void VORNDiskListPush(VORNDiskInfoList** ppHead, VORNDiskInfo* pInfo) {
   if (!ppHead || !pInfo) return;
   auto* node = static_cast<VORNDiskInfoList*>(std::calloc(1, sizeof(VORNDiskInfoList)));
   if (!node) {
-    HW_LOG(LOG_ERR, kSrcPush, "Failed to allocate, errno=%m");
+    VXM_LOG_SRC(LOG_ERR, kSrcPush, "Failed to allocate, errno=%m");
     return;
   }
   node->pInfo = pInfo;
@@ -186,7 +186,7 @@ int DiskInfoEnumByPortType(VORNDiskInfoList** ppHead, int portType,
   if (portType == VORN_PORT_EUNIT && VORNEBoxIsSupported() != 1 && VLIBCSupportSAS() != 1) return 0;
   vlibc::SzList names(1024);
   if (!names || VORNExternalDiskPortEnum(portType, names.addr()) != 0) {
-    HW_LOG(LOG_ERR, kSrc, "unable to enum internal sata devices, errno=0x%X", VLIBCErrGet());
+    VXM_LOG_SRC(LOG_ERR, kSrc, "unable to enum internal sata devices, errno=0x%X", VLIBCErrGet());
     return -1;
   }
   if (portType == VORN_PORT_INTERNAL && names.count() == 0) {
@@ -199,7 +199,7 @@ int DiskInfoEnumByPortType(VORNDiskInfoList** ppHead, int portType,
   for (int i = 0; i < names.count(); ++i) {
     VORNDiskInfo* info = nullptr;
     if (DiskInfoRead(names[i], &info) < 0 || !info) {
-      HW_LOG(LOG_ERR, kSrc, "Failed to get disk information %s", names[i]);
+      VXM_LOG_SRC(LOG_ERR, kSrc, "Failed to get disk information %s", names[i]);
       continue;
     }
     info->temperature = Temperature(*info, portType, pFilter);
@@ -211,7 +211,7 @@ int DiskInfoEnumByPortType(VORNDiskInfoList** ppHead, int portType,
 
 int DiskInfoEnum(const VORNDiskEnumFilter* pFilter, VORNDiskInfoList** ppList) {
   if (!ppList) {
-    HW_LOG(LOG_ERR, kSrc, "bad parameters");
+    VXM_LOG_SRC(LOG_ERR, kSrc, "bad parameters");
     return -1;
   }
   const int32_t* mask = pFilter ? pFilter->pContainerMask : nullptr;
@@ -236,12 +236,12 @@ int DiskInfoEnum(const VORNDiskEnumFilter* pFilter, VORNDiskInfoList** ppList) {
 
 int VORNDiskInfoEnum(const VORNDiskEnumFilter* pFilter, VORNDiskInfoList** ppList) {
   if (!ppList) {
-    HW_LOG(LOG_ERR, kSrc, "Bad parameters");
+    VXM_LOG_SRC(LOG_ERR, kSrc, "Bad parameters");
     return -1;
   }
   auto direct = [&](const char* failure) {
     const int rc = DiskInfoEnum(pFilter, ppList);
-    if (rc < 0) HW_LOG(LOG_ERR, kSrc, "%s", failure);
+    if (rc < 0) VXM_LOG_SRC(LOG_ERR, kSrc, "%s", failure);
     return rc;
   };
   constexpr const char* kCountZero =
@@ -293,9 +293,9 @@ int VORNDiskInfoEnumSave(const VORNDiskHibernationFilter* pFilter) {
   }
   if (ok && file.Commit(vxm::io::ReplaceOptions().Mode(0644))) return 0;
   if (file.failed() == vxm::io::ReplaceFile::Step::kRename)
-    HW_LOG(LOG_WARNING, kSrc, "Failed to rename %s into %s.", file.tempPath().c_str(),
-           SZF_ENUM_DETAIL_LIST);
+    VXM_LOG_SRC(LOG_WARNING, kSrc, "Failed to rename %s into %s.", file.tempPath().c_str(),
+                SZF_ENUM_DETAIL_LIST);
   else
-    HW_LOG(LOG_ERR, kSrc, "fail to save enumlist, device is busy....\n");
+    VXM_LOG_SRC(LOG_ERR, kSrc, "fail to save enumlist, device is busy....\n");
   return -1;
 }

@@ -47,7 +47,7 @@ std::vector<std::string> PortPatterns(int portType) {
 
 bool ListMissing(VLIBSzList** ppList, const char* src) {
   if (ppList && *ppList) return false;
-  HW_LOG(LOG_ERR, src, "device name list can not be NULL");
+  VXM_LOG_SRC(LOG_ERR, src, "device name list can not be NULL");
   return true;
 }
 
@@ -57,7 +57,7 @@ int VORNDiskPathGlobAndPortCheck(const VLIBSzList* pPatterns, const int* pTypes,
                                  VLIBSzList** ppNames) {
   if ((pTypes && typeCount < 1) || (!pTypes && typeCount > 0) || !pPatterns || !ppNames ||
       !*ppNames) {
-    HW_LOG(LOG_ERR, kSrcGlob, "Bad parameter");
+    VXM_LOG_SRC(LOG_ERR, kSrcGlob, "Bad parameter");
     return -1;
   }
   for (int i = 0; i < pPatterns->count; ++i) {
@@ -69,10 +69,10 @@ int VORNDiskPathGlobAndPortCheck(const VLIBSzList* pPatterns, const int* pTypes,
       continue;
     }
     if (rc != 0) {
-      if (rc == GLOB_ABORTED) HW_LOG(LOG_ERR, kSrcGlob, "read error :%s", pattern);
+      if (rc == GLOB_ABORTED) VXM_LOG_SRC(LOG_ERR, kSrcGlob, "read error :%s", pattern);
       if (rc == GLOB_NOSPACE)
-        HW_LOG(LOG_ERR, kSrcGlob, "out of memory to alloc glob function when looking for:%s",
-               pattern);
+        VXM_LOG_SRC(LOG_ERR, kSrcGlob, "out of memory to alloc glob function when looking for:%s",
+                    pattern);
       globfree(&g);
       return -1;
     }
@@ -96,19 +96,19 @@ int VORNDiskPathGlobAndPortCheck(const VLIBSzList* pPatterns, const int* pTypes,
 int VORNExternalDiskPortEnum(int portType, VLIBSzList** ppNames) {
   if (ListMissing(ppNames, kSrcEnum)) return -1;
   if (portType == 0) {
-    HW_LOG(LOG_ERR, kSrcEnum, "device name list can not be NULL");
+    VXM_LOG_SRC(LOG_ERR, kSrcEnum, "device name list can not be NULL");
     return -1;
   }
   const std::vector<std::string> wanted = PortPatterns(portType);
   if (wanted.empty()) {
-    HW_LOG(LOG_ERR, kSrcEnum, "disk port type doesn't exist");
+    VXM_LOG_SRC(LOG_ERR, kSrcEnum, "disk port type doesn't exist");
     return -1;
   }
   vlibc::SzList patterns(1024);
   for (const auto& p : wanted)
     if (!patterns || !Push(patterns, p)) return -1;
   if (VORNDiskPathGlobAndPortCheck(patterns.get(), &portType, 1, ppNames) != 0) {
-    HW_LOG(LOG_ERR, kSrcEnum, "VORNDiskPathGlobAndPortCheck fail!");
+    VXM_LOG_SRC(LOG_ERR, kSrcEnum, "VORNDiskPathGlobAndPortCheck fail!");
     return -1;
   }
   VLIBCSzListSort(*ppNames, VLIBC_SZLIST_SORT_STRCMP);
@@ -119,7 +119,7 @@ int VORNExternalDiskPortEnumInternal(VLIBSzList** ppNames) {
   if (ListMissing(ppNames, kSrcInternal)) return -1;
   vlibc::SzList internal(1024);
   if (!internal || VORNExternalDiskPortEnum(VORN_PORT_INTERNAL, internal.addr()) != 0) {
-    HW_LOG(LOG_ERR, kSrcInternal, "Fail to enumerate the internal disks");
+    VXM_LOG_SRC(LOG_ERR, kSrcInternal, "Fail to enumerate the internal disks");
     return -1;
   }
   for (int i = 0; i < internal.count(); ++i)
@@ -141,12 +141,12 @@ int VORNExternalDiskPortEnumEmpty(VLIBSzList** ppNames) {
   if (ListMissing(ppNames, kSrcEmpty)) return -1;
   vlibc::SzList disks(1024);
   if (!disks) {
-    HW_LOG(LOG_ERR, kSrcEmpty, "unable to allocate pDisklList");
+    VXM_LOG_SRC(LOG_ERR, kSrcEmpty, "unable to allocate pDisklList");
     return -1;
   }
   vlibc::SzList patterns(1024);
   if (!patterns) {
-    HW_LOG(LOG_ERR, kSrcEmpty, "unable to allocate pListPatterns");
+    VXM_LOG_SRC(LOG_ERR, kSrcEmpty, "unable to allocate pListPatterns");
     return -1;
   }
   return VORNDiskPathGlobAndPortCheck(patterns.get(), nullptr, 0, ppNames);
@@ -156,14 +156,15 @@ int VORNExternalDiskPortEnumSystemDisks(VLIBSzList** ppNames) {
   if (ListMissing(ppNames, kSrcSystem)) return -1;
   vlibc::SzList candidates(1024);
   if (!candidates) {
-    HW_LOG(LOG_ERR, kSrcSystem, "Failed to allocate list.");
+    VXM_LOG_SRC(LOG_ERR, kSrcSystem, "Failed to allocate list.");
     return -1;
   }
   const int type = VLIBCRootOnIsolatedDisk() == 1 ? VORN_PORT_SYSD
                    : VLIBCSupportDualHead() == 1  ? VORN_PORT_EUNIT
                                                   : VORN_PORT_INTERNAL;
   if (VORNExternalDiskPortEnum(type, candidates.addr()) != 0) {
-    HW_LOG(LOG_ERR, kSrcSystem, "Fail to enumerate the disks those can be used to install system.");
+    VXM_LOG_SRC(LOG_ERR, kSrcSystem,
+                "Fail to enumerate the disks those can be used to install system.");
     return -1;
   }
   struct Candidate {
@@ -174,7 +175,7 @@ int VORNExternalDiskPortEnumSystemDisks(VLIBSzList** ppNames) {
   for (int i = 0; i < candidates.count(); ++i) {
     VORNDiskLocation loc;
     if (VORNDiskPathParse(candidates[i], &loc) != 0) {
-      HW_LOG(LOG_ERR, kSrcSystem, "Failed to compare system disks.");
+      VXM_LOG_SRC(LOG_ERR, kSrcSystem, "Failed to compare system disks.");
       continue;
     }
     if (VLIBCSzListFind(*ppNames, candidates[i]) < 0)
@@ -189,8 +190,8 @@ int VORNExternalDiskPortEnumSystemDisks(VLIBSzList** ppNames) {
           (left[i].unit == left[pick].unit && left[i].index < left[pick].index))
         pick = i;
     if (VLIBCSzListPush(ppNames, left[pick].name.c_str()) < 0) {
-      HW_LOG(LOG_ERR, kSrcSystem, "Failed to push system disks.");
-      HW_LOG(LOG_ERR, kSrcSystem, "Fail to sort system disks");
+      VXM_LOG_SRC(LOG_ERR, kSrcSystem, "Failed to push system disks.");
+      VXM_LOG_SRC(LOG_ERR, kSrcSystem, "Fail to sort system disks");
       return -1;
     }
     left.erase(left.begin() + static_cast<long>(pick));

@@ -103,10 +103,9 @@ int SendBios(int code, int value, const char* data) {
 }  // namespace
 
 int VORNExternalHWExternalControl(int code, int value, const char* data, int type) {
-  if (VLIBCFileIsFile(kDebugFlag))
-    vxm::log::Syslog(LOG_ERR, "%s:%d CheckControlType, type=%d", kSrc, __LINE__, type);
+  if (VLIBCFileIsFile(kDebugFlag)) VXM_LOG_AT(kSrc, "CheckControlType, type=%d", type);
   if (!ValidType(type)) {
-    vxm::log::Syslog(LOG_ERR, "%s:%d CheckControlType failed, type=%d", kSrc, __LINE__, type);
+    VXM_LOG_AT(kSrc, "CheckControlType failed, type=%d", type);
     return -1;
   }
   if (value != 0 && !data) return -1;

@@ -143,7 +143,7 @@ int sat_command_interface(int fd, int command, char* data) {
   if (command == VORN_SMART_CHECK_PASSTHROUGH) return 0;
   const AtaCommand c = AtaCommandFor(command);
   if (!c.valid) {
-    HW_LOG(LOG_ERR, kSrcSat, "unknown command:%d ", command);
+    VXM_LOG_SRC(LOG_ERR, kSrcSat, "unknown command:%d ", command);
     return -1;
   }
   const bool power = command == VORN_SMART_CHECK_POWER_MODE;
@@ -175,12 +175,12 @@ int sat_command_interface(int fd, int command, char* data) {
     h.dxfer_direction = SG_DXFER_NONE;
   }
   if (vxm::sys::ioctl(fd, SG_IO, &h) != 0) {
-    HW_LOG(LOG_ERR, kSrcSat, "sat ioctl HDIO_DRIVE_CMD error \n");
+    VXM_LOG_SRC(LOG_ERR, kSrcSat, "sat ioctl HDIO_DRIVE_CMD error \n");
     return -1;
   }
   if (!vxm::hw::ScsiCommandOk(h, sense)) {
-    HW_LOG(LOG_ERR, kSrcSat, "sat command %d refused: status 0x%02x, sense key 0x%x", command,
-           h.status, SenseKey(sense, h.sb_len_wr));
+    VXM_LOG_SRC(LOG_ERR, kSrcSat, "sat command %d refused: status 0x%02x, sense key 0x%x", command,
+                h.status, SenseKey(sense, h.sb_len_wr));
     return -1;
   }
   if (power) data[0] = h.sb_len_wr > 13 ? static_cast<char>(sense[13]) : 0;
@@ -221,7 +221,7 @@ int marvell_command_interface(int fd, int command, char* data) {
   b.area[8] = c.feature;
   b.area[9] = c.count;
   if (vxm::sys::ioctl(fd, SCSI_IOCTL_SEND_COMMAND, &b) != 0) {
-    HW_LOG(LOG_ERR, kSrcMarvell, "marvell ioctl SCSI_IOCTL_SEND_COMMAND error \n");
+    VXM_LOG_SRC(LOG_ERR, kSrcMarvell, "marvell ioctl SCSI_IOCTL_SEND_COMMAND error \n");
     return -1;
   }
   if (power)
@@ -292,7 +292,7 @@ int sas_command_interface(int fd, int command, char* data) {
       dir = SG_DXFER_NONE;
       break;
     default:
-      HW_LOG(LOG_ERR, kSrcSas, "sas_command_interface unknown command:%d", command);
+      VXM_LOG_SRC(LOG_ERR, kSrcSas, "sas_command_interface unknown command:%d", command);
       return -1;
   }
   if (dir != SG_DXFER_NONE && !data) return -1;
@@ -312,7 +312,7 @@ int sas_command_interface(int fd, int command, char* data) {
     h.dxferp = data;
   }
   if (vxm::sys::ioctl(fd, SG_IO, &h) != 0) {
-    HW_LOG(LOG_ERR, kSrcSas, "ioctl SG_IO failed. command:%d", command);
+    VXM_LOG_SRC(LOG_ERR, kSrcSas, "ioctl SG_IO failed. command:%d", command);
     return -1;
   }
   // The status is the answer: a disk that is not ready has still answered.
@@ -321,8 +321,8 @@ int sas_command_interface(int fd, int command, char* data) {
     return 0;
   }
   if (!vxm::hw::ScsiCommandOk(h, sense)) {
-    HW_LOG(LOG_ERR, kSrcSas, "command:%d refused: status 0x%02x, sense key 0x%x", command, h.status,
-           SenseKey(sense, h.sb_len_wr));
+    VXM_LOG_SRC(LOG_ERR, kSrcSas, "command:%d refused: status 0x%02x, sense key 0x%x", command,
+                h.status, SenseKey(sense, h.sb_len_wr));
     return -1;
   }
   return 0;
@@ -331,8 +331,9 @@ int sas_command_interface(int fd, int command, char* data) {
 VORNSmartCommandInterface VORNSmartCommandInterfaceGet(const char* szDiskPath) {
   int container = 0;
   if (VORNDiskContainerGet(szDiskPath, &container) != 0) {
-    HW_LOG(LOG_ERR, kSrcGet, "Failed to get container of %s, return ata_command_interface instead",
-           szDiskPath ? szDiskPath : "(null)");
+    VXM_LOG_SRC(LOG_ERR, kSrcGet,
+                "Failed to get container of %s, return ata_command_interface instead",
+                szDiskPath ? szDiskPath : "(null)");
     return ata_command_interface;
   }
   const int protocol = VORNDiskScsiProtocolGet(szDiskPath);

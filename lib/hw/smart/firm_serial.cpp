@@ -25,7 +25,7 @@ int ScsiSmartFirmAndSerialRead(int fd, char* firm, char* serial, int cbSerial) {
   unsigned char buf[512] = {};
   char* data = reinterpret_cast<char*>(buf);
   if (sas_command_interface(fd, VORN_SMART_SCSI_SERIAL_PAGE, data) != 0) {
-    HW_LOG(LOG_ERR, kSrc, "sas_command_interface get temp failed.");
+    VXM_LOG_SRC(LOG_ERR, kSrc, "sas_command_interface get temp failed.");
     return -1;
   }
   // The page holds at most what the 252-byte transfer brought.
@@ -33,7 +33,7 @@ int ScsiSmartFirmAndSerialRead(int fd, char* firm, char* serial, int cbSerial) {
   std::snprintf(serial, static_cast<size_t>(cbSerial), "%.*s", length, data + 4);
   std::memset(buf, 0, sizeof buf);
   if (sas_command_interface(fd, VORN_SMART_SCSI_INQUIRY, data) != 0) {
-    HW_LOG(LOG_ERR, kSrc, "sas_command_interface get temp failed.");
+    VXM_LOG_SRC(LOG_ERR, kSrc, "sas_command_interface get temp failed.");
     return -1;
   }
   std::snprintf(firm, 5, "%.4s", data + 32);

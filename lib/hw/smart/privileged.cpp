@@ -18,13 +18,13 @@ bool Set(const char* src, int line, bool group, unsigned id, bool logSuccess) {
   const char* what = group ? "resgid" : "resuid";
   if (rc == 0) {
     if (logSuccess)
-      vxm::log::Syslog(LOG_AUTH | LOG_INFO, "%s:%d WARNING: set%s(%d, %d, %d)", src, line, what, -1,
+      VXM_LOG_SRC_LINE(LOG_AUTH | LOG_INFO, src, line, "WARNING: set%s(%d, %d, %d)", what, -1,
                        static_cast<int>(id), -1);
     return true;
   }
   const int e = errno;
   char buf[256];
-  vxm::log::Syslog(LOG_AUTH | LOG_ERR, "%s:%d ERROR: set%s(%d, %d, %d) [%s]", src, line, what, -1,
+  VXM_LOG_SRC_LINE(LOG_AUTH | LOG_ERR, src, line, "ERROR: set%s(%d, %d, %d) [%s]", what, -1,
                    static_cast<int>(id), -1, ::strerror_r(e, buf, sizeof buf));
   errno = EPERM;
   return false;
@@ -38,7 +38,7 @@ PrivilegedSection::PrivilegedSection(const char* src)
   if (gid_ != 0) ok = Set(src_, __LINE__, true, 0, true);
   if (ok && uid_ != 0) ok = Set(src_, __LINE__, false, 0, true);
   if (!ok) {
-    vxm::log::Syslog(LOG_AUTH | LOG_ERR, "%s:%d ERROR: ENTERCriticalSection", src_, __LINE__);
+    VXM_LOG_SRC(LOG_AUTH | LOG_ERR, src_, "ERROR: ENTERCriticalSection");
     return;
   }
   errno = 0;
@@ -52,7 +52,7 @@ PrivilegedSection::~PrivilegedSection() {
   if (::getegid() != gid_) ok = Set(src_, __LINE__, true, gid_, false) && ok;
   if (uidChanged) ok = Set(src_, __LINE__, false, uid_, false) && ok;
   if (!ok) {
-    vxm::log::Syslog(LOG_AUTH | LOG_ERR, "%s:%d ERROR: LEAVECriticalSection", src_, __LINE__);
+    VXM_LOG_SRC(LOG_AUTH | LOG_ERR, src_, "ERROR: LEAVECriticalSection");
     return;
   }
   errno = 0;

@@ -39,7 +39,7 @@ unsigned char VORNSmartChecksum(const unsigned char* pBlock) {
 
 long long VORNSmartAttribRawValueParse(char* szBuf, const unsigned char* pAttr) {
   if (!szBuf || !pAttr) {
-    HW_LOG(LOG_ERR, kSrcParse, "Invalid input !");
+    VXM_LOG_SRC(LOG_ERR, kSrcParse, "Invalid input !");
     return -1;
   }
   const unsigned char* raw = pAttr + 5;
