@@ -102,19 +102,19 @@ UPDTPhaseEnd BootPartitionLayout(UPDTRun& run) {
   const int n = gBootFileTableCount;
   if (VORNBootPartitionMount() != 0) {
     LOG("fail to unlock boot partition");
-    return Fail(run, 21);
+    return Fail(run, kUPDTBootPartition);
   }
   UPDTProgressWrite('P', 10);
   if (VORNBootInitPatch(rows, n) != 0) {
     LOG("fail to initialize patch info");
     VORNBootPartitionUmount();
-    return Fail(run, 19);
+    return Fail(run, kUPDTPatchInfoInit);
   }
   UPDTProgressWrite('P', 30);
   if (!gblGroupUpdate && !SaveBootFiles(rows, n)) {
     LOG("failed to backup images");
     VORNBootPartitionUmount();
-    return Fail(run, 15);
+    return Fail(run, kUPDTBootBackup);
   }
   UPDTProgressWrite('P', 40);
   for (int j = 0;; ++j) {
@@ -122,7 +122,7 @@ UPDTPhaseEnd BootPartitionLayout(UPDTRun& run) {
       LOG("failed to install images");
       if (!gblGroupUpdate) UPDTBootFilesRestore(rows, n);
       VORNBootPartitionUmount();
-      return Fail(run, 16);
+      return Fail(run, kUPDTBootFilesInstall);
     }
     UPDTProgressWrite('P', 60);
     if (run.smallUpdate) break;
@@ -131,26 +131,26 @@ UPDTPhaseEnd BootPartitionLayout(UPDTRun& run) {
     gSleep(5);
     if (VORNBootPartitionMount() != 0) {
       LOG("fail to unlock boot partition");
-      return Fail(run, 21);
+      return Fail(run, kUPDTBootPartition);
     }
     if (VORNBootVerifyPatch(kBootMountPoint) == 0) break;
     LOG("failed to verify images, retry %d", j);
     if (gblGroupUpdate) {
       VORNBootPartitionUmount();
-      return Fail(run, 21);
+      return Fail(run, kUPDTBootPartition);
     }
     if (j == 4) {
       // Files that never verified must not stay as the boot files.
       UPDTBootFilesRestore(rows, n);
       run.bootFilesRestored = true;
       VORNBootPartitionUmount();
-      return Fail(run, 21, 'P', UPDTPhaseEnd::kRollback);
+      return Fail(run, kUPDTBootPartition, 'P', UPDTPhaseEnd::kRollback);
     }
   }
   UPDTProgressWrite('P', 70);
   if (VORNBootPartitionUmount() != 0) {
     LOG("fail to lock boot partition");
-    run.Fail(21, 'P');
+    run.Fail(kUPDTBootPartition, 'P');
   }
   UPDTProgressWrite('P', 80);
   UPDTProgressWrite('P', 100);
@@ -185,25 +185,25 @@ UPDTPhaseEnd EmmcLayout(UPDTRun& run) {
   UPDTPatchInfo* rows = gEmmcBootFileTable;
   const int n = kUPDTEmmcBootFileRows;
   // Without the partition the files would land in the bare mount point.
-  if (!MountEmmcBoot()) return Fail(run, 21);
+  if (!MountEmmcBoot()) return Fail(run, kUPDTBootPartition);
   UPDTProgressWrite('P', 10);
   if (VORNBootInitPatch(rows, n) < 0) {
     LOG("Fail to initialize patch info");
     UPDTUmount(kBootMountPoint);
-    return Fail(run, 19);
+    return Fail(run, kUPDTPatchInfoInit);
   }
   UPDTProgressWrite('P', 20);
   if (!gblGroupUpdate && !SaveBootFiles(rows, n)) {
     LOG("failed to backup images");
     UPDTUmount(kBootMountPoint);
-    return Fail(run, 15);
+    return Fail(run, kUPDTBootBackup);
   }
   UPDTProgressWrite('P', 30);
   if (UPDTPatchFilesInstall(rows, n, run.smallUpdate) != 0) {
     LOG("failed to install images");
     if (!gblGroupUpdate) UPDTBootFilesRestore(rows, n);
     UPDTUmount(kBootMountPoint);
-    return Fail(run, 16);
+    return Fail(run, kUPDTBootFilesInstall);
   }
   UPDTProgressWrite('P', 40);
   // A kept list still describes the old files: there is nothing to verify.
@@ -211,7 +211,7 @@ UPDTPhaseEnd EmmcLayout(UPDTRun& run) {
     LOG("failed to verify images");
     if (!gblGroupUpdate) UPDTBootFilesRestore(rows, n);
     UPDTUmount(kBootMountPoint);
-    return Fail(run, 21);
+    return Fail(run, kUPDTBootPartition);
   }
   UPDTProgressWrite('P', 50);
   UPDTUmount(kBootMountPoint);
@@ -222,19 +222,19 @@ UPDTPhaseEnd RawFlashSteps(UPDTRun& run, bool emmc) {
   int length = 0;
   if (VORNMTDGetPartitionInfo(gszDevMtdPartition, nullptr, 0, &length) < 0) {
     LOG("fail to get partition info");
-    return Fail(run, 18);
+    return Fail(run, kUPDTFisRead);
   }
   try {
     run.fis.assign(static_cast<size_t>(length > 0 ? length : 0), 0);
   } catch (const std::bad_alloc&) {
     LOG("malloc fail, errno = %d, %s", ENOMEM, strerror(ENOMEM));
-    return Fail(run, 21);
+    return Fail(run, kUPDTFisBuffer);
   }
   void* fis = run.fis.data();
   int count = VORNMTDGetPartitionInfo(gszDevMtdPartition, fis, length, &length);
   if (count < 0) {
     LOG("fail to get partition info");
-    return Fail(run, 18);
+    return Fail(run, kUPDTFisRead);
   }
   run.fisCount = count;
   run.fisRead = true;
@@ -252,17 +252,17 @@ UPDTPhaseEnd RawFlashSteps(UPDTRun& run, bool emmc) {
     fis = run.fis.data();
   } else if (UPDTInitPatchInfo(fis, count) < 0) {
     LOG("fail to initialize patch info ");
-    return Fail(run, 19);
+    return Fail(run, kUPDTPatchInfoInit);
   }
   UPDTProgressWrite('P', emmc ? 70 : 20);
   if (!gblGroupUpdate && !resumed && UPDTBackupOldPartition(fis, count) < 0) {
     LOG("fail to backup old patch info ");
-    return Fail(run, 15);
+    return Fail(run, kUPDTBootBackup);
   }
   UPDTProgressWrite('P', emmc ? 80 : 60);
   if (UPDTDoPatch(fis, count) < 0) {
     LOG("fail to patch new binaries!!");
-    return Fail(run, 20, 'P', UPDTPhaseEnd::kRollback);
+    return Fail(run, kUPDTFlashWrite, 'P', UPDTPhaseEnd::kRollback);
   }
   UPDTProgressWrite('P', 100);
   LOG("==== Finish flash update ====");
@@ -315,7 +315,7 @@ UPDTPhaseEnd UPDTBootDeviceUpdate(UPDTRun& run) {
   // The patch directory the update entered at its start.
   if (vxm::sys::chdir(gszPatchDir) != 0) {
     LOG("fail to chdir, errno = %d, %s", errno, strerror(errno));
-    return Fail(run, 3, 'A');
+    return Fail(run, kUPDTEnterPatchDir, 'A');
   }
 
   UPDTProgressWrite('A', 10);
@@ -324,7 +324,7 @@ UPDTPhaseEnd UPDTBootDeviceUpdate(UPDTRun& run) {
     int e = errno;
     LOG("fail to malloc mtd driver buffer, error = %d, %s", e, strerror(e));
     UPDTSetExtraMsg(kSrcUpdater, "Please reboot the system and upgrade immediately.");
-    return Fail(run, 23, 'A');
+    return Fail(run, kUPDTDriverBuffer, 'A');
   }
   // The release follows the call, also on a kernel that lacks it (ENOSYS).
   run.driverBufferTaken = true;
@@ -332,7 +332,7 @@ UPDTPhaseEnd UPDTBootDeviceUpdate(UPDTRun& run) {
   UPDTProgressWrite('P', 0);
   if (VORNRedBootUpdCheckAndApply() != 0) {
     LOG("fail to check if the uboot update is needed");
-    return Fail(run, 19);
+    return Fail(run, kUPDTBootLoaderScript);
   }
 
   if (run.usbBoot) return BootPartitionLayout(run);
