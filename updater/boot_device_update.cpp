@@ -89,6 +89,37 @@ int VORNRedBootUpdCheckAndApply() {
   return 0;
 }
 
+// A mounted boot-file partition: the end of the scope releases it, unless
+// Release() did so first.
+class BootMount {
+ public:
+  BootMount(bool (*mount)(), int (*unmount)()) : mount_(mount), unmount_(unmount) {}
+  BootMount(const BootMount&) = delete;
+  BootMount& operator=(const BootMount&) = delete;
+  ~BootMount() {
+    if (held_) unmount_();
+  }
+  bool Mount() {
+    held_ = mount_();
+    return held_;
+  }
+  // The release at once, with its result.
+  int Release() {
+    held_ = false;
+    return unmount_();
+  }
+
+ private:
+  bool (*mount_)();
+  int (*unmount_)();
+  bool held_ = false;
+};
+
+// The boot partitions of the removable boot device, under the boot lock.
+BootMount BootPartitions() {
+  return {[] { return VORNBootPartitionMount() == 0; }, VORNBootPartitionUmount};
+}
+
 // The files' backup, or the one that an unfinished run of this update took
 // before it replaced them.
 bool SaveBootFiles(const UPDTPatchInfo* rows, int n) {
@@ -100,20 +131,19 @@ bool SaveBootFiles(const UPDTPatchInfo* rows, int n) {
 UPDTPhaseEnd BootPartitionLayout(UPDTRun& run) {
   UPDTPatchInfo* rows = gBootFileTable;
   const int n = gBootFileTableCount;
-  if (VORNBootPartitionMount() != 0) {
+  BootMount boot = BootPartitions();
+  if (!boot.Mount()) {
     LOG("fail to unlock boot partition");
     return Fail(run, kUPDTBootPartition);
   }
   UPDTProgressWrite('P', 10);
   if (VORNBootInitPatch(rows, n) != 0) {
     LOG("fail to initialize patch info");
-    VORNBootPartitionUmount();
     return Fail(run, kUPDTPatchInfoInit);
   }
   UPDTProgressWrite('P', 30);
   if (!gblGroupUpdate && !SaveBootFiles(rows, n)) {
     LOG("failed to backup images");
-    VORNBootPartitionUmount();
     return Fail(run, kUPDTBootBackup);
   }
   UPDTProgressWrite('P', 40);
@@ -121,34 +151,29 @@ UPDTPhaseEnd BootPartitionLayout(UPDTRun& run) {
     if (UPDTPatchFilesInstall(rows, n, run.smallUpdate) != 0) {
       LOG("failed to install images");
       if (!gblGroupUpdate) UPDTBootFilesRestore(rows, n);
-      VORNBootPartitionUmount();
       return Fail(run, kUPDTBootFilesInstall);
     }
     UPDTProgressWrite('P', 60);
     if (run.smallUpdate) break;
     // Read back what reached the medium, not the page cache.
-    VORNBootPartitionUmount();
+    boot.Release();
     gSleep(5);
-    if (VORNBootPartitionMount() != 0) {
+    if (!boot.Mount()) {
       LOG("fail to unlock boot partition");
       return Fail(run, kUPDTBootPartition);
     }
     if (VORNBootVerifyPatch(kBootMountPoint) == 0) break;
     LOG("failed to verify images, retry %d", j);
-    if (gblGroupUpdate) {
-      VORNBootPartitionUmount();
-      return Fail(run, kUPDTBootPartition);
-    }
+    if (gblGroupUpdate) return Fail(run, kUPDTBootPartition);
     if (j == 4) {
       // Files that never verified must not stay as the boot files.
       UPDTBootFilesRestore(rows, n);
       run.bootFilesRestored = true;
-      VORNBootPartitionUmount();
       return Fail(run, kUPDTBootPartition, 'P', UPDTPhaseEnd::kRollback);
     }
   }
   UPDTProgressWrite('P', 70);
-  if (VORNBootPartitionUmount() != 0) {
+  if (boot.Release() != 0) {
     LOG("fail to lock boot partition");
     run.Fail(kUPDTBootPartition, 'P');
   }
@@ -181,28 +206,30 @@ bool MountEmmcBoot() {
   return true;
 }
 
+BootMount EmmcBoot() {
+  return {MountEmmcBoot, [] { return UPDTUmount(kBootMountPoint); }};
+}
+
 UPDTPhaseEnd EmmcLayout(UPDTRun& run) {
   UPDTPatchInfo* rows = gEmmcBootFileTable;
   const int n = kUPDTEmmcBootFileRows;
+  BootMount boot = EmmcBoot();
   // Without the partition the files would land in the bare mount point.
-  if (!MountEmmcBoot()) return Fail(run, kUPDTBootPartition);
+  if (!boot.Mount()) return Fail(run, kUPDTBootPartition);
   UPDTProgressWrite('P', 10);
   if (VORNBootInitPatch(rows, n) < 0) {
     LOG("Fail to initialize patch info");
-    UPDTUmount(kBootMountPoint);
     return Fail(run, kUPDTPatchInfoInit);
   }
   UPDTProgressWrite('P', 20);
   if (!gblGroupUpdate && !SaveBootFiles(rows, n)) {
     LOG("failed to backup images");
-    UPDTUmount(kBootMountPoint);
     return Fail(run, kUPDTBootBackup);
   }
   UPDTProgressWrite('P', 30);
   if (UPDTPatchFilesInstall(rows, n, run.smallUpdate) != 0) {
     LOG("failed to install images");
     if (!gblGroupUpdate) UPDTBootFilesRestore(rows, n);
-    UPDTUmount(kBootMountPoint);
     return Fail(run, kUPDTBootFilesInstall);
   }
   UPDTProgressWrite('P', 40);
@@ -210,11 +237,9 @@ UPDTPhaseEnd EmmcLayout(UPDTRun& run) {
   if (!run.smallUpdate && VORNBootVerifyPatch(kBootMountPoint) != 0) {
     LOG("failed to verify images");
     if (!gblGroupUpdate) UPDTBootFilesRestore(rows, n);
-    UPDTUmount(kBootMountPoint);
     return Fail(run, kUPDTBootPartition);
   }
   UPDTProgressWrite('P', 50);
-  UPDTUmount(kBootMountPoint);
   return UPDTPhaseEnd::kGoOn;
 }
 
@@ -277,20 +302,20 @@ int UPDTEmmcBootFilesRestore() {
   // A machine that boots from its removable boot partition never filled the
   // eMMC table: there is nothing of it to put back.
   if (gEmmcBootFileTable[0].part == nullptr) return 0;
-  if (!MountEmmcBoot()) return -1;
-  int rc = UPDTBootFilesRestore(gEmmcBootFileTable, kUPDTEmmcBootFileRows);
-  UPDTUmount(kBootMountPoint);
-  return rc;
+  BootMount boot = EmmcBoot();
+  if (!boot.Mount()) return -1;
+  return UPDTBootFilesRestore(gEmmcBootFileTable, kUPDTEmmcBootFileRows);
 }
 
 int UPDTBootPartitionFilesRestore() {
   if (gBootFileTable[0].part == nullptr) return 0;
-  if (VORNBootPartitionMount() != 0) {
+  BootMount boot = BootPartitions();
+  if (!boot.Mount()) {
     LOG("fail to unlock boot partition");
     return -1;
   }
   int rc = UPDTBootFilesRestore(gBootFileTable, gBootFileTableCount);
-  if (VORNBootPartitionUmount() != 0) LOG("fail to lock boot partition");
+  if (boot.Release() != 0) LOG("fail to lock boot partition");
   return rc;
 }
 
