@@ -14,6 +14,7 @@
 
 #include "platform/root.h"
 #include "platform/sys.h"
+#include "updater/boot/boot_files.h"
 #include "updater/boot_device.h"
 #include "updater/hooks.h"
 #include "updater/outcome.h"
