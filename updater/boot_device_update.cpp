@@ -89,6 +89,37 @@ int VORNRedBootUpdCheckAndApply() {
   return 0;
 }
 
+// A mounted boot-file partition: the end of the scope releases it, unless
+// Release() did so first.
+class BootMount {
+ public:
+  BootMount(bool (*mount)(), int (*unmount)()) : mount_(mount), unmount_(unmount) {}
+  BootMount(const BootMount&) = delete;
+  BootMount& operator=(const BootMount&) = delete;
+  ~BootMount() {
+    if (held_) unmount_();
+  }
+  bool Mount() {
+    held_ = mount_();
+    return held_;
+  }
+  // The release at once, with its result.
+  int Release() {
+    held_ = false;
+    return unmount_();
+  }
+
+ private:
+  bool (*mount_)();
+  int (*unmount_)();
+  bool held_ = false;
+};
+
+// The boot partitions of the removable boot device, under the boot lock.
+BootMount BootPartitions() {
+  return {[] { return VORNBootPartitionMount() == 0; }, VORNBootPartitionUmount};
+}
+
 // The files' backup, or the one that an unfinished run of this update took
 // before it replaced them.
 bool SaveBootFiles(const UPDTPatchInfo* rows, int n) {
@@ -100,57 +131,51 @@ bool SaveBootFiles(const UPDTPatchInfo* rows, int n) {
 UPDTPhaseEnd BootPartitionLayout(UPDTRun& run) {
   UPDTPatchInfo* rows = gBootFileTable;
   const int n = gBootFileTableCount;
-  if (VORNBootPartitionMount() != 0) {
+  BootMount boot = BootPartitions();
+  if (!boot.Mount()) {
     LOG("fail to unlock boot partition");
-    return Fail(run, 21);
+    return Fail(run, kUPDTBootPartition);
   }
   UPDTProgressWrite('P', 10);
   if (VORNBootInitPatch(rows, n) != 0) {
     LOG("fail to initialize patch info");
-    VORNBootPartitionUmount();
-    return Fail(run, 19);
+    return Fail(run, kUPDTPatchInfoInit);
   }
   UPDTProgressWrite('P', 30);
   if (!gblGroupUpdate && !SaveBootFiles(rows, n)) {
     LOG("failed to backup images");
-    VORNBootPartitionUmount();
-    return Fail(run, 15);
+    return Fail(run, kUPDTBootBackup);
   }
   UPDTProgressWrite('P', 40);
   for (int j = 0;; ++j) {
     if (UPDTPatchFilesInstall(rows, n, run.smallUpdate) != 0) {
       LOG("failed to install images");
       if (!gblGroupUpdate) UPDTBootFilesRestore(rows, n);
-      VORNBootPartitionUmount();
-      return Fail(run, 16);
+      return Fail(run, kUPDTBootFilesInstall);
     }
     UPDTProgressWrite('P', 60);
     if (run.smallUpdate) break;
     // Read back what reached the medium, not the page cache.
-    VORNBootPartitionUmount();
+    boot.Release();
     gSleep(5);
-    if (VORNBootPartitionMount() != 0) {
+    if (!boot.Mount()) {
       LOG("fail to unlock boot partition");
-      return Fail(run, 21);
+      return Fail(run, kUPDTBootPartition);
     }
     if (VORNBootVerifyPatch(kBootMountPoint) == 0) break;
     LOG("failed to verify images, retry %d", j);
-    if (gblGroupUpdate) {
-      VORNBootPartitionUmount();
-      return Fail(run, 21);
-    }
+    if (gblGroupUpdate) return Fail(run, kUPDTBootPartition);
     if (j == 4) {
       // Files that never verified must not stay as the boot files.
       UPDTBootFilesRestore(rows, n);
       run.bootFilesRestored = true;
-      VORNBootPartitionUmount();
-      return Fail(run, 21, 'P', UPDTPhaseEnd::kRollback);
+      return Fail(run, kUPDTBootPartition, 'P', UPDTPhaseEnd::kRollback);
     }
   }
   UPDTProgressWrite('P', 70);
-  if (VORNBootPartitionUmount() != 0) {
+  if (boot.Release() != 0) {
     LOG("fail to lock boot partition");
-    run.Fail(21, 'P');
+    run.Fail(kUPDTBootPartition, 'P');
   }
   UPDTProgressWrite('P', 80);
   UPDTProgressWrite('P', 100);
@@ -181,40 +206,40 @@ bool MountEmmcBoot() {
   return true;
 }
 
+BootMount EmmcBoot() {
+  return {MountEmmcBoot, [] { return UPDTUmount(kBootMountPoint); }};
+}
+
 UPDTPhaseEnd EmmcLayout(UPDTRun& run) {
   UPDTPatchInfo* rows = gEmmcBootFileTable;
   const int n = kUPDTEmmcBootFileRows;
+  BootMount boot = EmmcBoot();
   // Without the partition the files would land in the bare mount point.
-  if (!MountEmmcBoot()) return Fail(run, 21);
+  if (!boot.Mount()) return Fail(run, kUPDTBootPartition);
   UPDTProgressWrite('P', 10);
   if (VORNBootInitPatch(rows, n) < 0) {
     LOG("Fail to initialize patch info");
-    UPDTUmount(kBootMountPoint);
-    return Fail(run, 19);
+    return Fail(run, kUPDTPatchInfoInit);
   }
   UPDTProgressWrite('P', 20);
   if (!gblGroupUpdate && !SaveBootFiles(rows, n)) {
     LOG("failed to backup images");
-    UPDTUmount(kBootMountPoint);
-    return Fail(run, 15);
+    return Fail(run, kUPDTBootBackup);
   }
   UPDTProgressWrite('P', 30);
   if (UPDTPatchFilesInstall(rows, n, run.smallUpdate) != 0) {
     LOG("failed to install images");
     if (!gblGroupUpdate) UPDTBootFilesRestore(rows, n);
-    UPDTUmount(kBootMountPoint);
-    return Fail(run, 16);
+    return Fail(run, kUPDTBootFilesInstall);
   }
   UPDTProgressWrite('P', 40);
   // A kept list still describes the old files: there is nothing to verify.
   if (!run.smallUpdate && VORNBootVerifyPatch(kBootMountPoint) != 0) {
     LOG("failed to verify images");
     if (!gblGroupUpdate) UPDTBootFilesRestore(rows, n);
-    UPDTUmount(kBootMountPoint);
-    return Fail(run, 21);
+    return Fail(run, kUPDTBootPartition);
   }
   UPDTProgressWrite('P', 50);
-  UPDTUmount(kBootMountPoint);
   return UPDTPhaseEnd::kGoOn;
 }
 
@@ -222,19 +247,19 @@ UPDTPhaseEnd RawFlashSteps(UPDTRun& run, bool emmc) {
   int length = 0;
   if (VORNMTDGetPartitionInfo(gszDevMtdPartition, nullptr, 0, &length) < 0) {
     LOG("fail to get partition info");
-    return Fail(run, 18);
+    return Fail(run, kUPDTFisRead);
   }
   try {
     run.fis.assign(static_cast<size_t>(length > 0 ? length : 0), 0);
   } catch (const std::bad_alloc&) {
     LOG("malloc fail, errno = %d, %s", ENOMEM, strerror(ENOMEM));
-    return Fail(run, 21);
+    return Fail(run, kUPDTFisBuffer);
   }
   void* fis = run.fis.data();
   int count = VORNMTDGetPartitionInfo(gszDevMtdPartition, fis, length, &length);
   if (count < 0) {
     LOG("fail to get partition info");
-    return Fail(run, 18);
+    return Fail(run, kUPDTFisRead);
   }
   run.fisCount = count;
   run.fisRead = true;
@@ -252,17 +277,17 @@ UPDTPhaseEnd RawFlashSteps(UPDTRun& run, bool emmc) {
     fis = run.fis.data();
   } else if (UPDTInitPatchInfo(fis, count) < 0) {
     LOG("fail to initialize patch info ");
-    return Fail(run, 19);
+    return Fail(run, kUPDTPatchInfoInit);
   }
   UPDTProgressWrite('P', emmc ? 70 : 20);
   if (!gblGroupUpdate && !resumed && UPDTBackupOldPartition(fis, count) < 0) {
     LOG("fail to backup old patch info ");
-    return Fail(run, 15);
+    return Fail(run, kUPDTBootBackup);
   }
   UPDTProgressWrite('P', emmc ? 80 : 60);
   if (UPDTDoPatch(fis, count) < 0) {
     LOG("fail to patch new binaries!!");
-    return Fail(run, 20, 'P', UPDTPhaseEnd::kRollback);
+    return Fail(run, kUPDTFlashWrite, 'P', UPDTPhaseEnd::kRollback);
   }
   UPDTProgressWrite('P', 100);
   LOG("==== Finish flash update ====");
@@ -277,20 +302,20 @@ int UPDTEmmcBootFilesRestore() {
   // A machine that boots from its removable boot partition never filled the
   // eMMC table: there is nothing of it to put back.
   if (gEmmcBootFileTable[0].part == nullptr) return 0;
-  if (!MountEmmcBoot()) return -1;
-  int rc = UPDTBootFilesRestore(gEmmcBootFileTable, kUPDTEmmcBootFileRows);
-  UPDTUmount(kBootMountPoint);
-  return rc;
+  BootMount boot = EmmcBoot();
+  if (!boot.Mount()) return -1;
+  return UPDTBootFilesRestore(gEmmcBootFileTable, kUPDTEmmcBootFileRows);
 }
 
 int UPDTBootPartitionFilesRestore() {
   if (gBootFileTable[0].part == nullptr) return 0;
-  if (VORNBootPartitionMount() != 0) {
+  BootMount boot = BootPartitions();
+  if (!boot.Mount()) {
     LOG("fail to unlock boot partition");
     return -1;
   }
   int rc = UPDTBootFilesRestore(gBootFileTable, gBootFileTableCount);
-  if (VORNBootPartitionUmount() != 0) LOG("fail to lock boot partition");
+  if (boot.Release() != 0) LOG("fail to lock boot partition");
   return rc;
 }
 
@@ -315,7 +340,7 @@ UPDTPhaseEnd UPDTBootDeviceUpdate(UPDTRun& run) {
   // The patch directory the update entered at its start.
   if (vxm::sys::chdir(gszPatchDir) != 0) {
     LOG("fail to chdir, errno = %d, %s", errno, strerror(errno));
-    return Fail(run, 3, 'A');
+    return Fail(run, kUPDTEnterPatchDir, 'A');
   }
 
   UPDTProgressWrite('A', 10);
@@ -324,7 +349,7 @@ UPDTPhaseEnd UPDTBootDeviceUpdate(UPDTRun& run) {
     int e = errno;
     LOG("fail to malloc mtd driver buffer, error = %d, %s", e, strerror(e));
     UPDTSetExtraMsg(kSrcUpdater, "Please reboot the system and upgrade immediately.");
-    return Fail(run, 23, 'A');
+    return Fail(run, kUPDTDriverBuffer, 'A');
   }
   // The release follows the call, also on a kernel that lacks it (ENOSYS).
   run.driverBufferTaken = true;
@@ -332,7 +357,7 @@ UPDTPhaseEnd UPDTBootDeviceUpdate(UPDTRun& run) {
   UPDTProgressWrite('P', 0);
   if (VORNRedBootUpdCheckAndApply() != 0) {
     LOG("fail to check if the uboot update is needed");
-    return Fail(run, 19);
+    return Fail(run, kUPDTBootLoaderScript);
   }
 
   if (run.usbBoot) return BootPartitionLayout(run);

@@ -8,6 +8,7 @@
 #include "hw/hw.h"
 #include "updater/partition.h"
 #include "updater/progress.h"
+#include "updater/run.h"
 #include "updater/space_check.h"
 #include "updater/staging.h"
 #include "updater/updater_globals.h"
@@ -24,9 +25,6 @@ constexpr const char* kSrc = kSrcUpdater;
 constexpr const char* kFunc = "CheckPackageSize";
 constexpr const char* kRootMount = "/tmpRoot";
 constexpr int kBuildWithPackageRoom = 7277;
-constexpr int kInsufficient = 16;
-constexpr int kUniqueDiffers = 12;
-constexpr int kNoRootMount = 5;
 
 void LogVolumeCount(const char* name, int listed, int external) {
   UPDT_LOG(kSrc, "[%s] Find [%d] internal volume, external volume count= [%d]", name, listed,
@@ -36,7 +34,7 @@ void LogVolumeCount(const char* name, int listed, int external) {
 int Insufficient(const char* name, int listed, int external) {
   LogVolumeCount(name, listed, external);
   UPDT_LOG(kSrc, "%s, err=%d", name, -1);
-  return kInsufficient;
+  return kUPDTNoRoom;
 }
 
 }  // namespace
@@ -85,7 +83,7 @@ int UPDTPackageRoom(const UPDTPatchVersion& patch, const char* name, bool messag
     UPDTSetExtraMsg(kSrc, msg);
   }
   UPDT_LOG(kSrc, "%s, err=%d", name, -1);
-  return kInsufficient;
+  return kUPDTNoRoom;
 }
 
 namespace {
@@ -95,7 +93,7 @@ int OnDiskVersion(int flag, const UPDTPatchVersion& patch) {
   char dev[32] = "";
   if (VORNDiskSysDevicePathGet(dev, sizeof dev) != 0 || UPDTMountRootPartition(dev) != 0) {
     UPDT_LOG(kSrc, "fail to mount root partition at %s", kRootMount);
-    return kNoRootMount;
+    return kUPDTMountRootPartition;
   }
   UPDTSysVersion disk;
   int err = 0;
@@ -112,14 +110,14 @@ int Analyse(int flag, UPDTPatchVersion* patch) {
     UPDTSetExtraMsg(kSrc,
                     "System volume is insufficient to extract upgrade patch, please backup all "
                     "files and restore to factory default.");
-    return kInsufficient;
+    return kUPDTNoRoom;
   }
   UPDTSysVersion sys;
   if (UPDTSysVersionGet("/", &sys, &err) != 0) return err;
   if (UPDTCheckVersion(&sys, patch, flag, 0, &err) != 0) return err;
   if (::strncasecmp(sys.unique, patch->unique, 128) != 0) {
     UPDT_LOG(kSrc, "Org Unique = [%s], New Unique=[%s]", sys.unique, patch->unique);
-    return kUniqueDiffers;
+    return UPDT_ERR_UNIQUE_MISMATCH;
   }
   if (sys.buildnumber <= kBuildWithPackageRoom) {
     int r = UPDTPackageRoom(*patch, kFunc, true);

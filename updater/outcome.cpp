@@ -10,8 +10,8 @@
 #include "platform/root.h"
 #include "platform/sys.h"
 #include "updater/boot/backup_record.h"
+#include "updater/boot/flash_update.h"
 #include "updater/boot_device.h"
-#include "updater/platform_calls.h"
 #include "updater/progress.h"
 #include "updater/recovery.h"
 #include "updater/service_reason.h"
@@ -96,7 +96,7 @@ int UPDTReleaseAndReport(UPDTRun& run) {
       UPDT_LOG(kSrc, "fail to malloc mtd driver buffer, error = %d, %s", e, std::strerror(e));
       if (e != ENOSYS) {
         UPDTSetExtraMsg(kSrc, "Please reboot the system and upgrade immediately.");
-        run.FailInTail(23);
+        run.FailInTail(kUPDTDriverBuffer);
       }
     }
     run.driverBufferTaken = false;
@@ -105,14 +105,14 @@ int UPDTReleaseAndReport(UPDTRun& run) {
   run.fis.shrink_to_fit();
   run.fisCount = 0;
   if (run.savedDir) {
-    if (!run.savedDir->Return()) run.FailInTail(2);
+    if (!run.savedDir->Return()) run.FailInTail(kUPDTReturnToSavedDir);
     run.savedDir.reset();
   }
   return EndRun(run);
 }
 
 int UPDTFinishRun(UPDTRun& run, UPDTPhaseEnd end) {
-  if (!run.savedDir && run.code == 1) return EndRun(run);
+  if (!run.savedDir && run.code == kUPDTOpenCurrentDir) return EndRun(run);
   if (end == UPDTPhaseEnd::kRollback || (end == UPDTPhaseEnd::kGoOn && run.code != 0)) {
     UPDTRollbackPath(run);
   } else if (end == UPDTPhaseEnd::kGoOn) {

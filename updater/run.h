@@ -8,6 +8,27 @@
 #include "platform/io.h"
 #include "updater/version.h"
 
+// The update's failure codes: the program's return value and, negated, the
+// percentage of the last progress record. Where two steps share a number
+// the stage letter tells them apart (A: nothing was changed yet). The
+// analysis also ends with the version records' codes (version.h).
+inline constexpr int kUPDTOpenCurrentDir = 1;
+inline constexpr int kUPDTReturnToSavedDir = 2;
+inline constexpr int kUPDTEnterPatchDir = 3;
+inline constexpr int kUPDTMountRootPartition = 5;  // /tmpRoot, installation environment
+inline constexpr int kUPDTBootBackup = 15;         // the boot files or the flash partitions
+inline constexpr int kUPDTNoRoom = 16;             // A: the system partition or the volumes
+inline constexpr int kUPDTBootFilesInstall = 16;   // P
+inline constexpr int kUPDTFisRead = 18;
+inline constexpr int kUPDTBootLoaderScript = 19;  // its shell could not be started
+inline constexpr int kUPDTPatchInfoInit = 19;     // a boot-file or patch-info table
+inline constexpr int kUPDTFlashWrite = 20;        // P; A is UPDT_ERR_UPGRADE_PATH
+inline constexpr int kUPDTBootPartition = 21;     // locking, mounting, releasing or verifying it
+inline constexpr int kUPDTFisBuffer = 21;
+inline constexpr int kUPDTDriverBuffer = 23;  // call 405, taken or released
+inline constexpr int kUPDTStaging = 26;
+inline constexpr int kUPDTRecoveryCopy = 61;  // dual-head machine
+
 // Where a failed phase sends the run.
 enum class UPDTPhaseEnd {
   kGoOn,      // the phase passed (the code may still be set, see the finish)

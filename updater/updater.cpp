@@ -14,6 +14,7 @@
 
 #include "platform/root.h"
 #include "platform/sys.h"
+#include "updater/boot/boot_files.h"
 #include "updater/boot_device.h"
 #include "updater/hooks.h"
 #include "updater/outcome.h"
@@ -168,7 +169,7 @@ UPDTPhaseEnd UPDTEnterPatchDir(UPDTRun& run) {
     int e = errno;
     run.savedDir.reset();
     UPDT_LOG(kSrc, "fail to open current directory. errno=%d, %s", e, std::strerror(e));
-    run.Fail(1, 'A');
+    run.Fail(kUPDTOpenCurrentDir, 'A');
     return UPDTPhaseEnd::kTail;
   }
 
@@ -194,7 +195,7 @@ UPDTPhaseEnd UPDTEnterPatchDir(UPDTRun& run) {
   }
   if (e != 0) {
     UPDT_LOG(kSrc, "fail to chdir, errno = %d, %s", e, std::strerror(e));
-    run.Fail(3, 'A');
+    run.Fail(kUPDTEnterPatchDir, 'A');
     return UPDTPhaseEnd::kTail;
   }
   SetSetting(gszPatchDir, cwd.c_str());
@@ -206,7 +207,7 @@ namespace {
 UPDTPhaseEnd Analyse(UPDTRun& run, const UPDTOptions& opt) {
   if (opt.smallUpdate) {
     if (UPDTSmallUpdateUniqueCheck(gszPatchDir) != 0) {
-      run.Fail(12, 'A');
+      run.Fail(UPDT_ERR_UNIQUE_MISMATCH, 'A');
       return UPDTPhaseEnd::kTail;
     }
   } else if (!opt.group) {
@@ -260,13 +261,13 @@ UPDTPhaseEnd Stage(UPDTRun& run, const UPDTOptions& opt) {
   if (opt.forceBackup || !opt.smallUpdate) {
     if (!VLIBCSupportUsbStation() && UPDTSysMigrationBackup() != 0 && VLIBCSupportDualHead()) {
       UPDT_LOG(kSrc, "Failed to backup image");
-      run.Fail(61, 'C');
+      run.Fail(kUPDTRecoveryCopy, 'C');
       return UPDTPhaseEnd::kRollback;
     }
     if (!opt.smallUpdate) {
       if (UPDTMoveExtractPatch(&run.patch, opt.extract ? 1 : 0) < 0) {
         UPDT_LOG(kSrc, "Fail to move/extract hda1 and packages!!");
-        run.Fail(26, 'C');
+        run.Fail(kUPDTStaging, 'C');
         return UPDTPhaseEnd::kRollback;
       }
       return UPDTPhaseEnd::kGoOn;
@@ -326,7 +327,7 @@ int OnDiskCheck() {
   int result = 0;
   if (VORNDiskSysDevicePathGet(dev, sizeof dev) != 0 || UPDTMountRootPartition(dev) != 0) {
     UPDT_LOG(kSrc, "fail to mount root partition at %s", kRootMount);
-    result = 5;
+    result = kUPDTMountRootPartition;
   } else {
     UPDTSysVersion sys;
     UPDTPatchVersion patch;

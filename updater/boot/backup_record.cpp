@@ -1,3 +1,6 @@
+// The unfinished update's records in the flash backup folder: written
+// whole, read back only when small and regular, dropped together.
+
 #include "updater/boot/backup_record.h"
 
 #include <fcntl.h>

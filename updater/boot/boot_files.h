@@ -12,6 +12,7 @@ inline constexpr const char* kBootBackupFolder = "vornb@ckup";
 int VORNBootInitPatch(UPDTPatchInfo* rows, int count);
 int UPDTBootFilesBackup(const UPDTPatchInfo* rows, int count);
 int UPDTPatchFilesInstall(const UPDTPatchInfo* rows, int count, int keepList);
+// A folder of boot files against its checksum list; 0 when good.
 int VORNBootVerifyPatch(const char* dir);
 int UPDTBootFilesRestore(const UPDTPatchInfo* rows, int count);
 // While an update is unfinished its backup holds the files from before it:

@@ -1,3 +1,6 @@
+// The boot partition's files and its checksum list saved in the volume's
+// vornb@ckup before the patch replaces them.
+
 #include <sys/stat.h>
 
 #include <string>

@@ -1,3 +1,6 @@
+// The boot partition's files, and the checksum list that describes them,
+// put back from vornb@ckup.
+
 #include <string>
 
 #include "platform/root.h"

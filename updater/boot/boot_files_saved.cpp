@@ -1,3 +1,6 @@
+// The record that vornb@ckup holds the boot files from before the update:
+// a rerun of the same update keeps that backup.
+
 #include <string>
 
 #include "updater/boot/backup_record.h"

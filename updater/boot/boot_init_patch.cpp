@@ -1,3 +1,6 @@
+// Which boot files the patch brings: the rows marked for the update, with
+// the size of the new file or of the one on the boot partition.
+
 #include <sys/stat.h>
 
 #include <cerrno>

@@ -1,3 +1,5 @@
+// Helpers shared by the boot-device code.
+
 #include "updater/boot/boot_util.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,5 @@
+// A folder of boot files checked against its checksum list.
+
 #include "updater/boot/boot_files.h"
 #include "updater/boot/boot_util.h"
 #include "vlibc/cksum.h"

@@ -1,3 +1,6 @@
+// Every FIS partition saved in the patch's backup folder before the flash
+// is written; the plan is recorded once all are saved.
+
 #include <dirent.h>
 #include <sys/stat.h>
 

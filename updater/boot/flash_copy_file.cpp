@@ -1,3 +1,6 @@
+// An image written to a flash partition and compared back, block by
+// block, counting the flash progress.
+
 #include <fcntl.h>
 #include <unistd.h>
 

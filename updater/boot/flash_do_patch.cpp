@@ -1,3 +1,6 @@
+// The flash write: each marked partition resized as planned, erased,
+// written and verified with retries, then given its FIS entry.
+
 #include <fcntl.h>
 #include <unistd.h>
 

@@ -1,3 +1,6 @@
+// The flash update's plan in the backup folder: recorded before the first
+// change, taken up again by a rerun over a directory that it explains.
+
 #include <sys/stat.h>
 
 #include <algorithm>

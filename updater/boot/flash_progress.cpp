@@ -1,3 +1,5 @@
+// The flash write's progress: the work done, as P:60 to P:100.
+
 #include "updater/boot/flash_internal.h"
 #include "updater/boot/flash_update.h"
 #include "updater/progress.h"

@@ -1,3 +1,6 @@
+// The flash rollback: every updated partition back from its saved copy,
+// with the size and FIS entry it had at the start.
+
 #include <string>
 
 #include "boot/flash_patch_info.h"

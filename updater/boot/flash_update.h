@@ -19,6 +19,7 @@ int UPDTBackupOldPartition(void* fis, int count);
 int UPDTDoPatch(void* fis, int count);
 int UPDTCopyFile(const char* source, const char* destination, int64_t length, int64_t blockSize);
 int UPDTVerifyFile(const char* image, const char* device, int64_t length, int64_t blockSize);
+// Writes the saved partitions back; 0, or -1 when one of them failed.
 int UPDTRollBack(void* fis, int count);
 
 // The plan of the flash update, recorded by the backup once every

@@ -1,3 +1,6 @@
+// The MSys flash update: the device divided anew when an image no longer
+// fits, then each marked partition written with dd.
+
 #include <sys/stat.h>
 
 #include <cstdint>

@@ -1,3 +1,6 @@
+// The MSys rollback: the old partition sizes when the update divided the
+// device anew, then every partition from its saved copy.
+
 #include <cstdint>
 #include <string>
 

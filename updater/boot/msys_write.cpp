@@ -1,3 +1,6 @@
+// Shared by the MSys write and rollback: a partition written with dd, the
+// device formatted into new partitions, the names of the saved copies.
+
 #include <cstdint>
 #include <string>
 

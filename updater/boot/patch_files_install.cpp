@@ -1,3 +1,6 @@
+// The patch's boot files installed on the boot partition, with the
+// checksum list rebuilt from the patch's lines for them.
+
 #include <fcntl.h>
 #include <unistd.h>
 
