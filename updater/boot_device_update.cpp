@@ -73,8 +73,7 @@ UPDTPhaseEnd Fail(UPDTRun& run, int code, char stage = 'P',
 int VORNRedBootUpdCheckAndApply() {
   struct stat st;
   if (vxm::sys::stat(kBootLoaderScript, &st) != 0) {
-    vxm::log::Syslog(LOG_ERR, "%s(%d): Skip bootloader update, no %s exists", __func__, __LINE__,
-                     kBootLoaderScript);
+    VXM_LOG_FUNC(LOG_ERR, "Skip bootloader update, no %s exists", kBootLoaderScript);
     return 0;
   }
   // The script runs in the patch directory, as it expects.

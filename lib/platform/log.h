@@ -46,6 +46,8 @@ inline constexpr const char* kSrcHookPreLib = "updater_hook_pre_lib";
 #define VXM_LOG_OP(prio, op, fmt, ...) \
   vxm::log::Syslog((prio), "%s(%d): " fmt, (op), __LINE__, ##__VA_ARGS__)
 #define VXM_LOG_FUNC(prio, fmt, ...) VXM_LOG_OP((prio), __func__, fmt, ##__VA_ARGS__)
+// "%s: ": an operation's name alone, as the flash steps report their end.
+#define VXM_LOG_NAMED(prio, op, fmt, ...) vxm::log::Syslog((prio), "%s: " fmt, (op), ##__VA_ARGS__)
 
 // "[HA-%s] %s:%d: ": the cluster library's level word, the file and the
 // line, written by `write` (the cluster library's writer opens the log as

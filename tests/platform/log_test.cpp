@@ -57,6 +57,7 @@ TEST(Log, PrefixMacrosWriteTheSystemFormats) {
   VXM_LOG_FUNC(LOG_ERR, "parameter error");
   VXM_LOG_OP(LOG_WARNING, "UPDTExecute", "ret = %d", -1);
   VXM_LOG_HA(HaWrite, LOG_NOTICE, "NOTICE", "node %s", "b");
+  VXM_LOG_NAMED(LOG_ERR, "UPDTDoPatch", "skip updating [%s]", "vendor");
   vxm::log::SetSink({});
   const std::string func = __func__;
   const std::vector<std::pair<int, std::string>> want = {
@@ -65,6 +66,7 @@ TEST(Log, PrefixMacrosWriteTheSystemFormats) {
       {LOG_AUTH | LOG_INFO, "smart:77 WARNING: set"},
       {LOG_ERR, func + "(" + std::to_string(at + 3) + "): parameter error"},
       {LOG_WARNING, "UPDTExecute(" + std::to_string(at + 4) + "): ret = -1"},
+      {LOG_ERR, "UPDTDoPatch: skip updating [vendor]"},
   };
   EXPECT_EQ(seen, want);
   ASSERT_EQ(gHaLines.size(), 1u);

@@ -8,8 +8,7 @@
 // "%s:%d " with the source name and line, at error level.
 #define UPDT_BOOT_LOG(fmt, ...) UPDT_LOG(kSrcUtil, fmt, ##__VA_ARGS__)
 // "%s(%d): " with the operation's name, as the flash code logs.
-#define UPDT_FLASH_LOG(fmt, ...) \
-  vxm::log::Syslog(LOG_ERR, "%s(%d): " fmt, __func__, __LINE__, ##__VA_ARGS__)
+#define UPDT_FLASH_LOG(fmt, ...) VXM_LOG_FUNC(LOG_ERR, fmt, ##__VA_ARGS__)
 
 namespace updt::boot {
 

@@ -18,8 +18,7 @@
 namespace {
 
 // op: the operation the line is logged for, also from the helpers below.
-#define FLASH_FILE_LOG(op, fmt, ...) \
-  vxm::log::Syslog(LOG_ERR, "%s:%d(%s) " fmt, kSrcUtil, __LINE__, (op), ##__VA_ARGS__)
+#define FLASH_FILE_LOG(op, fmt, ...) VXM_LOG_AT(kSrcUtil, "(%s) " fmt, (op), ##__VA_ARGS__)
 
 ssize_t ReadSome(int fd, char* buf, size_t n) {
   return vxm::io::Retry([&] { return ::read(fd, buf, n); });

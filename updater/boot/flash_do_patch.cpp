@@ -24,15 +24,14 @@ constexpr int kAttempts = 3;
 
 constexpr const char* kOp = "UPDTDoPatch";
 
-#define FLASH_STEP_LOG(fmt, ...) \
-  vxm::log::Syslog(LOG_ERR, "%s:%d(%s) " fmt, kSrcUtil, __LINE__, kOp, ##__VA_ARGS__)
+#define FLASH_STEP_LOG(fmt, ...) VXM_LOG_AT(kSrcUtil, "(%s) " fmt, kOp, ##__VA_ARGS__)
 
 enum class Attempt { kDone, kRetry, kGiveUp, kAbort };
 
 void EraseRange(int fd, const char* device, uint32_t offset, uint32_t length, uint64_t work) {
   if (VORNMTDErasePartitionRange(fd, device, offset, length) != 0)
-    vxm::log::Syslog(LOG_ERR, "%s: VORNMTDErasePartitionRange() %d - %d fail", kOp,
-                     static_cast<int>(offset), static_cast<int>(offset + length));
+    VXM_LOG_NAMED(LOG_ERR, kOp, "VORNMTDErasePartitionRange() %d - %d fail",
+                  static_cast<int>(offset), static_cast<int>(offset + length));
   gullProgressDone += work;
   updt::boot::FlashProgressWrite();
 }
@@ -43,7 +42,7 @@ Attempt WritePartition(const UPDTPatchInfo& row, const char* device, ssize_t att
   gullProgressDone = gullProgressBase + earlier;
   updt::boot::FlashProgressWrite();
   if (VORNMTDUnlock(device) != 0) {
-    vxm::log::Syslog(LOG_ERR, "%s: unlock [%s] fail", kOp, device);
+    VXM_LOG_NAMED(LOG_ERR, kOp, "unlock [%s] fail", device);
     return Attempt::kRetry;
   }
   FLASH_STEP_LOG("Try to Erase MTD Partition(%s), [%zd/%d]...", device, attempt, kAttempts);
@@ -59,8 +58,7 @@ Attempt WritePartition(const UPDTPatchInfo& row, const char* device, ssize_t att
   }
   const uint32_t whole = info.size / kEraseChunk * kEraseChunk;
   if ((info.size - whole) % info.erasesize != 0) {
-    vxm::log::Syslog(LOG_ERR, "%s: VORNMTDErasePartition() fail, Erase MTD rest of size fail !!",
-                     kOp);
+    VXM_LOG_NAMED(LOG_ERR, kOp, "VORNMTDErasePartition() fail, Erase MTD rest of size fail !!");
     return Attempt::kRetry;
   }
   vxm::UniqueFd fd(VORNMTDOpenPartition(device, O_RDWR));
@@ -108,7 +106,7 @@ int UPDTDoPatch(void* fis, int count) {
   for (int i = 0; i < n; ++i) {
     const UPDTPatchInfo& row = rows[i];
     if (row.fneedupdate != 1) {
-      vxm::log::Syslog(LOG_ERR, "%s: skip updating [%s]", __func__, row.part);
+      VXM_LOG_NAMED(LOG_ERR, __func__, "skip updating [%s]", row.part);
       continue;
     }
     const char* device = SzUPDTGetDeviceByName(row.part);
@@ -117,7 +115,7 @@ int UPDTDoPatch(void* fis, int count) {
       return -1;
     }
     if (VORNMTDModifyPartitionSize(device, row.start, row.size) != 0) {
-      vxm::log::Syslog(LOG_ERR, "%s: VORNMTDModifyPartitionSize() fail", __func__);
+      VXM_LOG_NAMED(LOG_ERR, __func__, "VORNMTDModifyPartitionSize() fail");
       return -1;
     }
     ssize_t attempt = 0;
@@ -133,10 +131,10 @@ int UPDTDoPatch(void* fis, int count) {
     }
     VORNMTDFISEntry entry = VORNMTDFISEntryMake(row.part, row.start, row.size, row.datalen);
     if (VORNMTDModifyFISEntry(gszDevMtdPartition, &entry) != 0) {
-      vxm::log::Syslog(LOG_ERR, "%s: VORNMTDModifyFISEntry() fail", __func__);
+      VXM_LOG_NAMED(LOG_ERR, __func__, "VORNMTDModifyFISEntry() fail");
       return -1;
     }
-    vxm::log::Syslog(LOG_ERR, "%s: Finish updating [%s]", __func__, row.part);
+    VXM_LOG_NAMED(LOG_ERR, __func__, "Finish updating [%s]", row.part);
     earlier += 2ull * row.datalen;
   }
   return 0;

@@ -21,43 +21,41 @@ constexpr const char* kOp = "UPDTRollBack";
 int RestorePartition(void* fis, int count, int row, const char* part) {
   int idx = GetIdxByName(part, fis, count);
   if (idx < 0) {
-    vxm::log::Syslog(LOG_ERR, "%s(%d): get idx of partition %d [%s] fail", kOp, __LINE__, row,
-                     part);
+    VXM_LOG_OP(LOG_ERR, kOp, "get idx of partition %d [%s] fail", row, part);
     return -1;
   }
   const char* device = SzUPDTGetDeviceByName(part);
   if (!device) {
-    vxm::log::Syslog(LOG_ERR, "%s(%d): fail to get device path", kOp, __LINE__);
+    VXM_LOG_OP(LOG_ERR, kOp, "fail to get device path");
     return -1;
   }
   const uint32_t address = VORNFISRecordAddress(fis, idx);
   const uint32_t size = VORNFISRecordSize(fis, idx);
   const uint32_t datalen = VORNFISRecordDataLength(fis, idx);
   if (VORNMTDModifyPartitionSize(device, address, size) != 0) {
-    vxm::log::Syslog(LOG_ERR, "%s: VORNMTDModifyPartitionSize() fail", kOp);
+    VXM_LOG_NAMED(LOG_ERR, kOp, "VORNMTDModifyPartitionSize() fail");
     return -1;
   }
   if (VORNMTDUnlock(device) != 0) {
-    vxm::log::Syslog(LOG_ERR, "%s: unlock [%s] fail", kOp, device);
+    VXM_LOG_NAMED(LOG_ERR, kOp, "unlock [%s] fail", device);
     return -1;
   }
-  vxm::log::Syslog(LOG_ERR, "%s:%d(%s) VORNMTDErasePartition(%s)...", kSrcUtil, __LINE__, kOp,
-                   device);
+  VXM_LOG_AT(kSrcUtil, "(%s) VORNMTDErasePartition(%s)...", kOp, device);
   if (VORNMTDErasePartition(device) != 0) {
-    vxm::log::Syslog(LOG_ERR, "%s: VORNMTDErasePartition() fail", kOp);
+    VXM_LOG_NAMED(LOG_ERR, kOp, "VORNMTDErasePartition() fail");
     return -1;
   }
   const std::string name = VORNFISRecordName(fis, idx);
   const std::string copy =
       updt::boot::Join(vxm::boot::PatchPath(vxm::boot::kBackupFolder), "mtd_" + name);
   std::string cmd = "/bin/dd if=\"" + copy + "\" of=\"" + device + "\" bs=131072";
-  vxm::log::Syslog(LOG_ERR, "%s(%d): command=[%s]", kOp, __LINE__, cmd.c_str());
+  VXM_LOG_OP(LOG_ERR, kOp, "command=[%s]", cmd.c_str());
   std::string in = "if=" + vxm::ChildArg(copy), out = "of=" + vxm::ChildArg(device);
   if (VLIBCExecl("/bin/dd", VLIBC_FORK_TOOL, in.c_str(), out.c_str(), "bs=131072", nullptr) != 0)
     return -1;
   VORNMTDFISEntry entry = VORNMTDFISEntryMake(name.c_str(), address, size, datalen);
   if (VORNMTDModifyFISEntry(gszDevMtdPartition, &entry) != 0) {
-    vxm::log::Syslog(LOG_ERR, "%s: VORNMTDModifyFISEntry() fail", kOp);
+    VXM_LOG_NAMED(LOG_ERR, kOp, "VORNMTDModifyFISEntry() fail");
     return -1;
   }
   return 0;
@@ -75,7 +73,7 @@ int UPDTRollBack(void* fis, int count) {
   for (int i = 0; i < gBootFileTableCount; ++i) {
     const UPDTPatchInfo& row = gBootFileTable[i];
     if (row.fneedupdate != 1) {
-      vxm::log::Syslog(LOG_ERR, "%s: skip recoverying [%s]", kOp, row.part);
+      VXM_LOG_NAMED(LOG_ERR, kOp, "skip recoverying [%s]", row.part);
       continue;
     }
     if (RestorePartition(fis, count, i, row.part) != 0) result = -1;

@@ -37,8 +37,8 @@ bool EveryPartitionRewritable(const void* records) {
     struct stat st;
     if (vxm::sys::stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
         static_cast<uint64_t>(st.st_size) > row.size) {
-      vxm::log::Syslog(LOG_ERR, "%s(%d): no image of at most %u bytes for [%s]", kOp, __LINE__,
-                       row.size, row.part ? row.part : "");
+      VXM_LOG_OP(LOG_ERR, kOp, "no image of at most %u bytes for [%s]", row.size,
+                 row.part ? row.part : "");
       return false;
     }
   }
@@ -82,7 +82,7 @@ int UPDTMSysDoPatch(void* records, int count, int* repartitioned) {
   for (int j = 0; j < gBootFileTableCount; ++j) {
     const UPDTPatchInfo& row = gBootFileTable[j];
     if (*repartitioned != 1 && row.fneedupdate != 1) {
-      vxm::log::Syslog(LOG_ERR, "%s: skip updating [%s]", kOp, row.part);
+      VXM_LOG_NAMED(LOG_ERR, kOp, "skip updating [%s]", row.part);
       continue;
     }
     if (updt::boot::MSysWritePartition(Source(row, records, j), j, row.part, kOp, false) != 0)

@@ -24,14 +24,14 @@ int MSysWritePartition(const std::string& image, int index, const char* part, co
   const std::string device = "/dev/mtd" + std::to_string(index);
   const std::string cmd = "/bin/dd if=\"" + image + "\" of=\"" + device + "\" bs=16384";
   if (operationInLog)
-    vxm::log::Syslog(LOG_ERR, "%s(%d): command=[%s]", operation, __LINE__, cmd.c_str());
+    VXM_LOG_OP(LOG_ERR, operation, "command=[%s]", cmd.c_str());
   else
     vxm::log::Syslog(LOG_ERR, "szCmd=[%s]", cmd.c_str());
   const std::string in = "if=" + vxm::ChildArg(image), out = "of=" + vxm::ChildArg(device);
   if (VLIBCExecl("/bin/dd", VLIBC_FORK_TOOL, in.c_str(), out.c_str(), "bs=16384", nullptr) != 0)
     return -1;
   UPDTProgressWrite('P', 65 + 5 * index);
-  vxm::log::Syslog(LOG_ERR, "%s: Finish updating [%s]", operation, part);
+  VXM_LOG_NAMED(LOG_ERR, operation, "Finish updating [%s]", part);
   return 0;
 }
 
@@ -39,7 +39,7 @@ int MSysRepartition(const uint32_t (&sizes)[8], const char* operation) {
   uint32_t units[kUPDTMSysPartitions];
   for (int i = 0; i < kUPDTMSysPartitions; ++i) units[i] = UPDTMSysUnits(sizes[i]);
   if (UPDTMSysFormat(units, kUPDTMSysPartitions) != 0) {
-    vxm::log::Syslog(LOG_ERR, "%s(%d): fail to resize", operation, __LINE__);
+    VXM_LOG_OP(LOG_ERR, operation, "fail to resize");
     return -1;
   }
   return 0;
