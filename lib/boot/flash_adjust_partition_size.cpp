@@ -20,8 +20,6 @@
 #include "platform/log.h"
 #include "platform/sys.h"
 
-using vxm::log::Syslog;
-
 namespace {
 
 bool IsBootLoader(const UPDTPatchInfo& row) {
@@ -106,7 +104,7 @@ bool UseBackupImage(UPDTPatchInfo& row, uint32_t oldSize) {
 
 int ErrUPDTAdjustPartitionSize(UPDTPatchInfo* rows, int count) {
   if (!rows || count < 0) {
-    Syslog(LOG_ERR, "%s(%d): parameter error", __func__, __LINE__);
+    VXM_LOG_FUNC(LOG_ERR, "parameter error");
     return -1;
   }
   // Planned on a copy: a refused plan leaves the rows as they were.
@@ -116,14 +114,13 @@ int ErrUPDTAdjustPartitionSize(UPDTPatchInfo* rows, int count) {
     // The shifting never resizes a reserved partition: blocks lent to it
     // would be lost and its image would still not fit.
     if (plan[i].balance < 0 && UPDTIsFISReservedName(plan[i].part)) {
-      Syslog(LOG_ERR, "%s(%d): reserved partition [%s] cannot grow", __func__, __LINE__,
-             plan[i].part);
+      VXM_LOG_FUNC(LOG_ERR, "reserved partition [%s] cannot grow", plan[i].part);
       return -1;
     }
     while (plan[i].balance < 0) {
       int d = Donor(plan, i);
       if (d < 0 || plan[static_cast<size_t>(d)].balance < 1) {
-        Syslog(LOG_ERR, "%s(%d): negative balance", __func__, __LINE__);
+        VXM_LOG_FUNC(LOG_ERR, "negative balance");
         return -1;
       }
       UPDTPatchInfo& donor = plan[static_cast<size_t>(d)];
@@ -146,8 +143,7 @@ int ErrUPDTAdjustPartitionSize(UPDTPatchInfo* rows, int count) {
     shift += row.nblockchange;
     row.size = static_cast<uint32_t>(row.size + int64_t{row.nblockchange} * gEraseBlockSize);
     if (!hadImage && !UseBackupImage(row, oldSize)) {
-      Syslog(LOG_ERR, "%s(%d): [%s] must be rewritten but has no image and no backup copy",
-             __func__, __LINE__, row.part);
+      VXM_LOG_FUNC(LOG_ERR, "[%s] must be rewritten but has no image and no backup copy", row.part);
       return -1;
     }
   }

@@ -114,8 +114,8 @@ uint64_t FillRow(UPDTPatchInfo& row, const void* fis, int idx) {
   std::string image = vxm::boot::PatchPath(row.file ? row.file : "");
   struct stat st;
   if (!row.file || vxm::sys::stat(image.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    Syslog(LOG_ERR, "%s(%d): file [%s] not included in the patch package ", "UPDTInitPatchInfo",
-           __LINE__, row.file ? row.file : "");
+    VXM_LOG_OP(LOG_ERR, "UPDTInitPatchInfo", "file [%s] not included in the patch package ",
+               row.file ? row.file : "");
     FillUnchanged(row, fis, idx);
     return 0;
   }
@@ -160,9 +160,9 @@ bool Overlapping(const void* fis, int count) {
       if (!moved(j) || VORNFISRecordSize(fis, j) == 0) continue;
       const uint64_t b = VORNFISRecordAddress(fis, j), bEnd = b + VORNFISRecordSize(fis, j);
       if (a < bEnd && b < aEnd) {
-        Syslog(LOG_ERR, "%s(%d): partitions [%s] and [%s] overlap in the FIS directory",
-               "UPDTInitPatchInfo", __LINE__, VORNFISRecordName(fis, i).c_str(),
-               VORNFISRecordName(fis, j).c_str());
+        VXM_LOG_OP(LOG_ERR, "UPDTInitPatchInfo",
+                   "partitions [%s] and [%s] overlap in the FIS directory",
+                   VORNFISRecordName(fis, i).c_str(), VORNFISRecordName(fis, j).c_str());
         return true;
       }
     }
@@ -174,18 +174,18 @@ bool Overlapping(const void* fis, int count) {
 
 int UPDTInitPatchInfo(const void* fis, int count) {
   if (!fis || count < 1) {
-    Syslog(LOG_ERR, "%s(%d): parameter error ", __func__, __LINE__);
+    VXM_LOG_FUNC(LOG_ERR, "parameter error ");
     return -1;
   }
   const char* device = SzUPDTGetDeviceByName("FIS directory");
   mtd_info_user info{};
   if (!device || VORNMTDGetDeviceInfo(device, &info, sizeof info) != 0) {
-    Syslog(LOG_ERR, "%s(%d): fail to get device info", __func__, __LINE__);
+    VXM_LOG_FUNC(LOG_ERR, "fail to get device info");
     return -1;
   }
   gEraseBlockSize = info.erasesize;
   if (gEraseBlockSize == 0) {
-    Syslog(LOG_ERR, "%s(%d): gEraseBlockSize == 0", __func__, __LINE__);
+    VXM_LOG_FUNC(LOG_ERR, "gEraseBlockSize == 0");
     return -1;
   }
   uint64_t dirAddress = 0, dirSize = 0, bootAddress = 0;
@@ -198,10 +198,11 @@ int UPDTInitPatchInfo(const void* fis, int count) {
     }
   }
   if (dirSize == 0 || dirAddress <= bootAddress) {
-    Syslog(LOG_ERR, "%s(%d): ulAddrMtd7 = %llx, ulAddrMtd0 = %llx, ulSizeMtd7 = %llx", __func__,
-           __LINE__, static_cast<unsigned long long>(dirAddress),
-           static_cast<unsigned long long>(bootAddress), static_cast<unsigned long long>(dirSize));
-    Syslog(LOG_ERR, "%s(%d): flashsize == 0", __func__, __LINE__);
+    VXM_LOG_FUNC(LOG_ERR, "ulAddrMtd7 = %llx, ulAddrMtd0 = %llx, ulSizeMtd7 = %llx",
+                 static_cast<unsigned long long>(dirAddress),
+                 static_cast<unsigned long long>(bootAddress),
+                 static_cast<unsigned long long>(dirSize));
+    VXM_LOG_FUNC(LOG_ERR, "flashsize == 0");
     return -1;
   }
   if (Overlapping(fis, count)) return -1;
@@ -215,8 +216,7 @@ int UPDTInitPatchInfo(const void* fis, int count) {
     UPDTPatchInfo& row = gBootFileTable[r];
     int idx = GetIdxByName(row.part, fis, count);
     if (idx < 0) {
-      Syslog(LOG_ERR, "%s(%d): get idx of partition %d [%s] fail", __func__, __LINE__, r,
-             row.part ? row.part : "");
+      VXM_LOG_FUNC(LOG_ERR, "get idx of partition %d [%s] fail", r, row.part ? row.part : "");
       return -1;
     }
     uint64_t blocks = FillRow(row, fis, idx);
@@ -229,8 +229,8 @@ int UPDTInitPatchInfo(const void* fis, int count) {
     total += blocks;
   }
   if (total > flashSize / gEraseBlockSize) {
-    Syslog(LOG_ERR, "%s(%d): the binary size exceeds flash size limit(total = %d)", __func__,
-           __LINE__, static_cast<int>(total));
+    VXM_LOG_FUNC(LOG_ERR, "the binary size exceeds flash size limit(total = %d)",
+                 static_cast<int>(total));
     return -1;
   }
   return 0;

@@ -7,30 +7,28 @@
 #include "boot/mtd.h"
 #include "platform/log.h"
 
-using vxm::log::Syslog;
-
 uint32_t gEraseBlockSize = 0;
 
 const char* SzUPDTGetDeviceByName(const char* name) {
   if (!name) {
-    Syslog(LOG_ERR, "%s(%d): parameter error", __func__, __LINE__);
+    VXM_LOG_FUNC(LOG_ERR, "parameter error");
     return nullptr;
   }
   for (int i = 0; i < kUPDTPartitionDeviceMax && gPartitionDeviceTable[i].name; ++i)
     if (::strcasecmp(gPartitionDeviceTable[i].name, name) == 0)
       return gPartitionDeviceTable[i].device;
-  Syslog(LOG_ERR, "%s(%d): unknown partition name [%s]", __func__, __LINE__, name);
+  VXM_LOG_FUNC(LOG_ERR, "unknown partition name [%s]", name);
   return nullptr;
 }
 
 int GetIdxByName(const char* name, const void* fis, int count) {
   if (!name || !fis) {
-    Syslog(LOG_ERR, "%s(%d): parameter error", __func__, __LINE__);
+    VXM_LOG_FUNC(LOG_ERR, "parameter error");
     return -1;
   }
   for (int i = 0; i < count; ++i)
     if (VORNFISRecordNameIs(fis, i, name)) return i;
-  Syslog(LOG_ERR, "%s(%d): unknown partition name [%s]", __func__, __LINE__, name);
+  VXM_LOG_FUNC(LOG_ERR, "unknown partition name [%s]", name);
   return -1;
 }
 

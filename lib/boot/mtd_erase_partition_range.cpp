@@ -11,19 +11,18 @@ using vxm::log::Syslog;
 
 int VORNMTDErasePartitionRange(int fd, const char* path, uint32_t start, uint32_t length) {
   if (fd < 0 || !path || length == 0) {
-    Syslog(LOG_ERR, "%s(%d): parameter error", __func__, __LINE__);
+    VXM_LOG_FUNC(LOG_ERR, "parameter error");
     return -1;
   }
   mtd_info_user info{};
   if (vxm::sys::ioctl(fd, MEMGETINFO, &info) != 0) {
-    Syslog(LOG_ERR, "%s(%d): Could not get MTD device info for %s, errno = %d", __func__, __LINE__,
-           path, errno);
+    VXM_LOG_FUNC(LOG_ERR, "Could not get MTD device info for %s, errno = %d", path, errno);
     return -1;
   }
   // In 64 bits: start + length must not wrap past the check.
   if (length > info.size || start >= info.size ||
       uint64_t{start} + uint64_t{length} > uint64_t{info.size}) {
-    Syslog(LOG_ERR, "%s(%d): parameter error", __func__, __LINE__);
+    VXM_LOG_FUNC(LOG_ERR, "parameter error");
     return -1;
   }
   erase_info_user e{start, length};

@@ -10,21 +10,19 @@
 #include "platform/log.h"
 #include "platform/sys.h"
 
-using vxm::log::Syslog;
-
 int VORNMTDGetDeviceInfo(const char* path, struct mtd_info_user* info, size_t size) {
   if (!path || !info || size < sizeof(struct mtd_info_user)) {
-    Syslog(LOG_ERR, "%s(%d): parameter error", __func__, __LINE__);
+    VXM_LOG_FUNC(LOG_ERR, "parameter error");
     return -1;
   }
   std::memset(info, 0, size);
   vxm::UniqueFd fd(vxm::sys::open(path, O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) {
-    Syslog(LOG_ERR, "%s(%d): fail to open mtd device, errno = %d", __func__, __LINE__, errno);
+    VXM_LOG_FUNC(LOG_ERR, "fail to open mtd device, errno = %d", errno);
     return -1;
   }
   if (vxm::sys::ioctl(fd.get(), MEMGETINFO, info) != 0) {
-    Syslog(LOG_ERR, "%s(%d): fail to get mtd size, errno = %d", __func__, __LINE__, errno);
+    VXM_LOG_FUNC(LOG_ERR, "fail to get mtd size, errno = %d", errno);
     return -1;
   }
   return 0;

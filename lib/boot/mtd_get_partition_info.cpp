@@ -12,16 +12,14 @@
 #include "platform/sys.h"
 #include "vlibc/proc.h"
 
-using vxm::log::Syslog;
-
 int VORNMTDGetPartitionInfo(const char* path, void* buffer, int size, int* length) {
   if (!path || !length || (buffer && size <= 0) || (!buffer && size != 0)) {
-    Syslog(LOG_ERR, "%s(%d): parameter error", __func__, __LINE__);
+    VXM_LOG_FUNC(LOG_ERR, "parameter error");
     return -1;
   }
   vxm::UniqueFd fd(vxm::sys::open(path, O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) {
-    Syslog(LOG_ERR, "%s(%d): fail to open mtd device, errno = %d", __func__, __LINE__, errno);
+    VXM_LOG_FUNC(LOG_ERR, "fail to open mtd device, errno = %d", errno);
     return -1;
   }
   auto* out = static_cast<unsigned char*>(buffer);
@@ -31,20 +29,19 @@ int VORNMTDGetPartitionInfo(const char* path, void* buffer, int size, int* lengt
     unsigned char rec[VORN_FIS_RECORD_SIZE] = {};
     ssize_t n = VLIBCProcRead(fd.get(), rec, sizeof rec);
     if (n != static_cast<ssize_t>(sizeof rec)) {
-      Syslog(LOG_ERR, "%s(%d): failed to read from %s(errno = %d)", __func__, __LINE__, path,
-             n < 0 ? errno : 0);
+      VXM_LOG_FUNC(LOG_ERR, "failed to read from %s(errno = %d)", path, n < 0 ? errno : 0);
       return -1;
     }
     if (rec[0] == 0xFF) break;
     ++count;
     total += VORN_FIS_RECORD_SIZE;
     if (total > INT_MAX) {
-      Syslog(LOG_ERR, "%s(%d): not enough memory", __func__, __LINE__);
+      VXM_LOG_FUNC(LOG_ERR, "not enough memory");
       return -1;
     }
     if (!out) continue;
     if (total > size) {
-      Syslog(LOG_ERR, "%s(%d): not enough memory", __func__, __LINE__);
+      VXM_LOG_FUNC(LOG_ERR, "not enough memory");
       return -1;
     }
     std::memcpy(out + total - VORN_FIS_RECORD_SIZE, rec, sizeof rec);

@@ -15,7 +15,7 @@ using vxm::log::Syslog;
 
 int VORNMTDModifyFISEntry(const char* path, const VORNMTDFISEntry* entry) {
   if (!path || !entry) {
-    Syslog(LOG_ERR, "%s(%d): parameter error", __func__, __LINE__);
+    VXM_LOG_FUNC(LOG_ERR, "parameter error");
     return -1;
   }
   vxm::UniqueFd fd = vxm::boot::OpenDevice(path, O_RDWR, __func__);

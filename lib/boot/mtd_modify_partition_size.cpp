@@ -13,7 +13,7 @@ using vxm::log::Syslog;
 
 int VORNMTDModifyPartitionSize(const char* path, uint32_t address, uint32_t size) {
   if (!path) {
-    Syslog(LOG_ERR, "%s(%d): parameter error", __func__, __LINE__);
+    VXM_LOG_FUNC(LOG_ERR, "parameter error");
     return -1;
   }
   vxm::UniqueFd fd = vxm::boot::OpenDevice(path, O_RDWR, __func__);

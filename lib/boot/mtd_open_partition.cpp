@@ -7,7 +7,7 @@
 
 int VORNMTDOpenPartition(const char* path, int flags) {
   if (!path) {
-    vxm::log::Syslog(LOG_ERR, "%s(%d): parameter error", __func__, __LINE__);
+    VXM_LOG_FUNC(LOG_ERR, "parameter error");
     return -1;
   }
   return vxm::boot::OpenDevice(path, flags, __func__).release();

@@ -17,8 +17,7 @@ namespace vxm::boot {
 UniqueFd OpenDevice(const char* path, int flags, const char* operation) {
   UniqueFd fd(sys::open(path, flags | O_CLOEXEC));
   if (fd.get() < 0)
-    Syslog(LOG_ERR, "%s(%d): fail to open mtd device %s, errno = %d", operation, __LINE__, path,
-           errno);
+    VXM_LOG_OP(LOG_ERR, operation, "fail to open mtd device %s, errno = %d", path, errno);
   return fd;
 }
 
@@ -26,8 +25,7 @@ UniqueFd OpenForWholeDevice(const char* path, const char* operation, mtd_info_us
   UniqueFd fd = OpenDevice(path, O_RDWR, operation);
   if (fd.get() < 0) return fd;
   if (sys::ioctl(fd.get(), MEMGETINFO, info) != 0) {
-    Syslog(LOG_ERR, "%s(%d): Could not get MTD device info for %s, errno = %d", operation, __LINE__,
-           path, errno);
+    VXM_LOG_OP(LOG_ERR, operation, "Could not get MTD device info for %s, errno = %d", path, errno);
     return UniqueFd();
   }
   return fd;
@@ -36,7 +34,7 @@ UniqueFd OpenForWholeDevice(const char* path, const char* operation, mtd_info_us
 int WholeDeviceRequest(const char* path, unsigned long request, const char* operation,
                        const char* failure) {
   if (!path) {
-    Syslog(LOG_ERR, "%s(%d): parameter error", operation, __LINE__);
+    VXM_LOG_OP(LOG_ERR, operation, "parameter error");
     return -1;
   }
   mtd_info_user info{};
