@@ -11,8 +11,6 @@
 #include "platform/log.h"
 #include "platform/sys.h"
 
-using vxm::log::Syslog;
-
 int VORNMTDModifyFISEntry(const char* path, const VORNMTDFISEntry* entry) {
   if (!path || !entry) {
     VXM_LOG_FUNC(LOG_ERR, "parameter error");
@@ -22,8 +20,8 @@ int VORNMTDModifyFISEntry(const char* path, const VORNMTDFISEntry* entry) {
   if (fd.get() < 0) return -1;
   VORNMTDFISEntry copy = *entry;  // the driver's argument is not const
   if (vxm::sys::ioctl(fd.get(), vxm::flash::kSetFisEntry, &copy) != 0) {
-    Syslog(LOG_ERR, "%s: Failed to set the mtd info of %s by ioctl, errno = %d\n", __func__, path,
-           errno);
+    VXM_LOG_NAMED(LOG_ERR, __func__, "Failed to set the mtd info of %s by ioctl, errno = %d\n",
+                  path, errno);
     return -1;
   }
   return 0;
