@@ -450,12 +450,13 @@ int HACrmRunUntil(const char* name, int (*check)(const char*), int expected,
 // 1 unless the resource's is-managed is "false"; -1 for an unsafe name or one too long for the
 // XPath.
 int HACibIsManaged(const char* resource);
-// 1 when the resource has a target-role; 0 also for an unsafe name.
+// 1 when the resource has a target-role; 0 also for an unsafe name or one too long for the XPath.
 int HACibHasTargetRole(const char* resource);
-// 1 when a location constraint of that id exists; 0 also for an unsafe id.
+// 1 when a location constraint of that id exists; 0 also for an unsafe id or one too long for the
+// XPath.
 int HACibHasLocation(const char* id);
 // 1 with the rule's constraint id (RULE_SB_<host> for HA_RULE_SB) in buf of 1024 bytes; 0 for a
-// bad rule or an unsafe host. No code.
+// NULL buf, a bad rule, an unsafe host or an id that does not fit. No code.
 int HACrmRuleIdGet(char* buf, int rule, const char* hostname);
 // Adds (add 1) or removes the node's rule constraint under the crm lock and waits for it; 0 (a
 // time-out too), -1 without the node's host (logged) or the rule id. No code.
