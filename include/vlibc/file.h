@@ -7,7 +7,7 @@
 // Flag of VLIBCFileGetKeyValue: take the last valued match.
 #define VLIBC_FILE_KV_LAST 0x01
 
-// Readers
+// Readers (a folder, FIFO or other entry that is no regular file reads as a missing one, 0x0900)
 // Bytes of the key's value with its NUL (copied when value is given; the first valued line, or the
 // last with VLIBC_FILE_KV_LAST); 0 with 0x2000 when no line gives it a value; -1 with 0x0D00,
 // 0x0900 (open), 0x0A00 (read) or 0x0100 (value too small).
@@ -15,8 +15,8 @@ int VLIBCFileGetKeyValue(const char* path, const char* key, char* value, int siz
 // 1 when the key's value equals expected ignoring case, def when it has none, else 0 (a failed
 // read too, logged); no code of its own.
 int VLIBCFileCheckKeyValue(const char* path, const char* key, const char* expected, int def);
-// Adds the pairs split at sep of the wanted keys (NULL or empty: every key; the first line wins) to
-// the hash; its key count, or -1 with 0x0D00, 0x0900, 0x0A00 or 0x0200.
+// Adds the pairs split at sep of the wanted keys (first line wins; NULL or empty: every key, last
+// line wins) to the hash; its key count, or -1 with 0x0D00, 0x0900, 0x0A00 or 0x0200.
 int VLIBCFileGetKeys(const char* path, const VLIBSzList* keys, VLIBSzHash** pHash, const char* sep);
 // Adds the key=value pairs of the file's lines to the hash; its key count, or -1 with 0x0D00,
 // 0x0900, 0x0A00 or 0x0200.
@@ -42,8 +42,8 @@ int VLIBCFileMatchSection(const char* line, int length, const char* section);
 
 // Writers
 // Replaces the key's first line (later ones dropped) or appends one, through a synced temporary
-// file that keeps owner and mode; 1, or -1 with 0x0D00 (bad argument, a line end), 0x4000,
-// 0x0900, 0x2700, 0x0B00 or 0x2800 (rename).
+// file that keeps owner and mode (a FIFO or other non-file gives way to a new file); 1, or -1 with
+// 0x0D00 (bad argument, a line end), 0x4000, 0x0900 (also a folder, a failed stat), 0x0B00, 0x2800.
 int VLIBCFileSetKeyValue(const char* path, const char* key, const char* value, const char* format);
 // Replaces or appends the keys of *pSet and drops those of *pRemove, each leaving its hash when
 // done, as VLIBCFileSetKeyValue writes (a new file 0644); lines changed, or -1 with its codes.

@@ -58,9 +58,10 @@ int HAIfParse(const char* name, HAIfIndex* out);
 // 1 when a line of the file, trimmed, equals text; else 0 (no file too). No code.
 int HAFileHasLine(const char* path, const char* text);
 // 0 with the first line (its line end kept when it fits) in buf and gone
-// from the file (an empty file leaves buf alone); -1 with the file and buf
-// unchanged: logged for a bad argument, no code when the file does not
-// open, else 0x0900, 0x0A00, 0x0B00 or 0x2800.
+// from the file (an empty file leaves buf alone), which is a new one, also
+// when it was empty: mode 0600, the caller's, not synced. -1 with the file
+// and buf unchanged: logged for a bad argument, no code when the file does
+// not open, else 0x0900, 0x0A00, 0x0B00 or 0x2800.
 int HAFilePopLine(const char* path, char* buf, size_t size);
 
 // ---- Process priority ----------------------------------------------------
@@ -295,8 +296,9 @@ int HAConfTypeMap(int type, int* realType);
 int HAConfHostDirectionGet(void);
 // The host type of a node type, HA_CONF_NONE for another; no code.
 int HANodeTypeToConfType(int nodeType);
-// 1 with the key's value in buf of 1024 bytes; 0 without one: logged for a bad argument or with
-// 0x0200, else with the reader's code.
+// 1 with the key's value in buf of 1024 bytes; 0 without one: no code, no log for a missing key;
+// logged for a bad argument, with 0x0200, or for a value of 1024 bytes or more (no code); else
+// with the reader's code.
 int HAConfFileRead(const char* path, const char* key, char* buf);
 // Fills the record from the file, each value cut to its field; 0 when any key was found, else -1
 // (missing keys logged). No code of its own.
@@ -332,7 +334,8 @@ int HAConfIfInfoGet(int kind, const char* ifName, char* buf, int size);
 int HAConfIfAddressGet(const char* ifName, char* address, int addressSize, char* netmask,
                        int netmaskSize, int* enabled);
 // "ha_mac_<idx>" while the cluster runs, else (or missing) ovs_eth<idx>'s hardware address; 0, or
-// -1 logged for a bad argument (0x0D00 for a size below 1) or an interface that cannot be asked.
+// -1: logged with 0x0D00 for NULL or a size below 1, logged for an interface that cannot be
+// asked, unlogged without a code when no socket opens.
 int HAConfIfMacGet(unsigned idx, char* buf, int size);
 // While the cluster runs sets the interface's entry (name, address, netmask with enable 1, and
 // its flag; failures logged), then restarts the address; 0, or -1 logged. No code of its own.
@@ -444,14 +447,16 @@ int HACrmRunUntil(const char* name, int (*check)(const char*), int expected,
 // run (missing, does not start, killed) is logged and reads as 0, for
 // HACibIsManaged as 1. They set no code.
 
-// 1 unless the resource's is-managed is "false"; -1 for an unsafe name.
+// 1 unless the resource's is-managed is "false"; -1 for an unsafe name or one too long for the
+// XPath.
 int HACibIsManaged(const char* resource);
-// 1 when the resource has a target-role; 0 also for an unsafe name.
+// 1 when the resource has a target-role; 0 also for an unsafe name or one too long for the XPath.
 int HACibHasTargetRole(const char* resource);
-// 1 when a location constraint of that id exists; 0 also for an unsafe id.
+// 1 when a location constraint of that id exists; 0 also for an unsafe id or one too long for the
+// XPath.
 int HACibHasLocation(const char* id);
 // 1 with the rule's constraint id (RULE_SB_<host> for HA_RULE_SB) in buf of 1024 bytes; 0 for a
-// bad rule or an unsafe host. No code.
+// NULL buf, a bad rule, an unsafe host or an id that does not fit. No code.
 int HACrmRuleIdGet(char* buf, int rule, const char* hostname);
 // Adds (add 1) or removes the node's rule constraint under the crm lock and waits for it; 0 (a
 // time-out too), -1 without the node's host (logged) or the rule id. No code.

@@ -28,11 +28,12 @@ typedef vxm::bios::ScheduleEntry VORNAutoPowerOnEntry;
 // device does not open or refuses.
 int VORNExternalAutoPowerOnHWSet(const VORNAutoPowerOnInfo* schedule);
 // Sends a control code to the power controller: on its serial line where
-// the platform has one, else to the BIOS device. data, when given, gives
-// its first value bytes (at most 127), NULs included. 0 on success (a
-// negative value sends nothing and gives 0), -1 for an unknown type
-// (logged), data missing or a failed send, or the BIOS request's own
-// result. No code.
+// the platform has one (value and data ignored; an unknown code sends one
+// NUL byte), else to the BIOS device, data, when given, giving its first
+// value bytes (at most 127), NULs included. 0 on success, -1 for an unknown
+// type (logged), a value other than 0 without data (checked first), a
+// failed send, or the BIOS request's own result; a negative value with
+// data sends nothing and gives 0. No code.
 int VORNExternalHWExternalControl(int code, int value, const char* data, int type);
 
 // ---- The disk location: where a disk sits ----------------------------------
@@ -345,15 +346,17 @@ int sat_command_interface(int fd, int command, char* data);
 // The same through the Marvell pass-through (IDLE: its count in data[0]); 0, or -1 (ioctl failure
 // logged) without a code.
 int marvell_command_interface(int fd, int command, char* data);
-// A numbered SCSI command through SG_IO into or out of data (TEST_UNIT_READY: the status in
-// data[0]); 0, or -1 (logged but for missing data) without a code.
+// A numbered SCSI command through SG_IO into or out of data (TEST_UNIT_READY: 0 whatever the
+// status, which goes to data[0]; START_STOP: NULL data stops the disk); 0, or -1 (logged but for
+// missing data) without a code.
 int sas_command_interface(int fd, int command, char* data);
 
 // SAT for USB disks or the SATA protocol, SAS for SCSI, Marvell on the SoC driver, SAT on mv14xx,
 // else ATA (also when the container cannot be told, logged). No code of its own.
 VORNSmartCommandInterface VORNSmartCommandInterfaceGet(const char* szDiskPath);
-// 0 with firmware and serial (blanks as '_'), cut to buffers of at least 8 and 20 bytes; a masked
-// Vornimax disk's fourth '0' shows as '1' unless keepSerial. -1 logged, no code of its own.
+// 0 with firmware (as read) and serial (trimmed, blanks as '_'), cut to buffers of at least 8 and
+// 20 bytes; a masked rotating (VORNDiskIsSSD 0) Vornimax disk's fourth serial '0' shows as '1'
+// unless keepSerial. -1 logged, no code of its own.
 int DoSmartFirmAndSerialRead(const char* szDevPath, char* szFirm, int cbFirm, char* szSerial,
                              int cbSerial, int keepSerial);
 // The serial as DoSmartFirmAndSerialRead shows it, masking applied.

@@ -203,28 +203,33 @@ enum {
 #define VORN_VOLUME_ATTR_XATTR "user.vorn.vol.attr"
 
 // VORNVolumeMountVolInfoEnum's list (typeMask 0 or with 1 or 2), then the USB and eSATA volumes of
-// typeMask unsorted; NULL when none. An external part that fails is logged and left out.
+// typeMask unsorted; NULL when none. firstOnly applies to each part (up to two records); a part
+// that fails (internal: NULL, its code set; external: logged) is left out, the other still read.
 VORNVolumeInfo* VORNVolumeMountVolAllEnum(int firstOnly, int typeMask, int flags);
-// The internal volumes sorted by number, NULL when none; the code is always set: 0, 0xF100 (no
-// table read, NULL) or 0x8300 (NULL: no memory, or a row whose mount point is no volume path).
+// The internal and expansion-unit volumes sorted by number, NULL when none; the code is always
+// set: 0, 0xF100 (no table read, NULL) or 0x8300 (NULL: no memory, or a row whose mount point is
+// no volume path).
 VORNVolumeInfo* VORNVolumeMountVolInfoEnum(int firstOnly, int flags);
 // Frees every record (NULL is fine); NULL, no code.
 VORNVolumeInfo* VORNVolumeInfoListFree(VORNVolumeInfo* list);
-// Appends a record per row kept by flags (table-file order; firstOnly: one) to *head; 0, or -1
-// (logged) with 0x0D00, 0x0200 or, for a row whose mount point is no volume path, no code.
+// Appends a record per row kept by flags (table-file order; firstOnly: one) to *head, leaving out
+// (logged) rows whose mount point is too long or whose attribute cannot be read; 0, or -1 (logged,
+// *head unchanged) with 0x0D00, 0x0200 or, for a mount point that is no volume path, no code.
 int VORNVolumeInfoListFromTable(VORNVolumeInfo** head, const VORNVolumeTableRow* rows,
                                 int firstOnly, int flags);
 // A volume-table filter; `arg` is the address of an int location mask. KEEP
 // when the row's location shares a bit with it, DROP when not, ABORT for a
 // NULL row or mask; no code.
 int VORNVolumeLocationFilter(const VORNVolumeTableRow* row, intptr_t arg);
-// 0 with the attribute of the volume holding path in *out (1 when absent or not internal); -1 with
-// 0x0D00 (logged), the path parse's code, or logged without a code for a value that is no number.
+// 0 with the attribute of the internal or expansion-unit volume of path in *out (1 when absent,
+// for another volume or a read error but ENODATA, these two logged at info); -1 with 0x0D00
+// (logged), the path parse's code, or logged without a code for a value that is no number.
 int VORNVolumeAttributeGet(const char* path, int* out);
-// mode -1: 0777 under the process's mask; uid and gid both -1: no chown.
-// 0, or -1 with 0x0D00 (logged), 0x0800 (the target is no directory),
-// 0xA100 (a parent is none) or 0x3C00 (mkdir); *failedAt points where the
-// walk stopped.
+// mode -1: 0777 under the process's mask; uid and gid both -1: no chown;
+// force: a non-folder in the way is unlinked and replaced by a folder.
+// 0, or -1 with 0x0D00 (logged), without force 0x0800 (the target is no
+// directory) or 0xA100 (a parent is none), or 0x3C00 (mkdir); *failedAt
+// points where the walk stopped.
 int VORNFSMkdirP(const char* path, const char** failedAt, int force, int uid, int gid, int mode);
 
 // ---- Service configuration files ----
@@ -267,16 +272,18 @@ int VORNServiceCfgConfigPathGet(int kind, const char* service, char* path, int s
 // 0x0700 (absent), 0x8100 (unreadable) or 0x4000 (logged).
 int VORNServiceCfgValidate(const char* path);
 // Objects handed out are the caller's: release them with json_object_put.
-// The file's object (override and runtime: empty when absent); NULL, logged, with 0x0D00, the
-// path's code, 0x4000 for a default file that fails the check, or none when unreadable.
+// The file's object (override and runtime: empty when absent or not JSON, deleted with NULL when
+// its JSON is no object); NULL, logged, with 0x0D00, the path's code, 0x4000 for a default file
+// that is not JSON or fails the check, or none when unreadable or (default) absent or no object.
 struct json_object* VORNServiceCfgRootObjectGet(const char* service, int kind);
 // The default object with the override and runtime top-level members laid over it; NULL as the
 // default's VORNServiceCfgRootObjectGet.
 struct json_object* VORNServiceCfgMergedObjectGet(const char* service);
 // Adds each top-level member of source to target, replacing; nothing unless both are objects.
 void VORNServiceCfgObjectMerge(struct json_object* source, struct json_object* target);
-// Writes obj to path (folder made) through a synced temporary 0644 file; 0, or -1 with 0x0D00
-// (logged), 0x0900, 0x0B00, 0x2800, or logged with no code of its own (no folder, no chmod).
+// Writes obj to path (folders made with force, owned 0:0) through a synced temporary 0644 file; 0,
+// or -1 with 0x0D00 (logged), 0x0900, 0x0B00, 0x2800, logged with VORNFSMkdirP's code (no
+// folder), or logged with no code of its own (a path without '/', no chmod).
 int VORNServiceCfgRootObjectSet(const char* path, struct json_object* obj);
 // VORNServiceCfgRootObjectSet on the service's file of that kind; also -1 with 0x0D00 or the
 // path's code.
@@ -298,7 +305,8 @@ int VORNServiceCfgListGetFromArray(struct json_object* obj, const char* key, VLI
 // fails.
 int VORNServiceCfgConfigInfoGet(const char* service, int type, VLIBSzList** list);
 // Replaces (an empty list: removes) the type's array in its layer file and writes it; 0, or -1
-// with 0x0D00, 0x4000, the write's codes, or none when the layer cannot be had (logged).
+// with 0x0D00, the write's codes, or none when the layer cannot be had (logged) or a JSON
+// allocation fails.
 int VORNServiceCfgConfigInfoSet(const char* service, int type, const VLIBSzList* list);
 // Pushes the paths of the valid default files (invalid ones moved to "error", unreadable ones
 // logged and left); 0, or -1 with 0x0D00, the listing's code or 0x0200.
