@@ -189,8 +189,7 @@ bool BootPartitionMounted(const FullMachine& m) {
 // A run killed at each tool call it makes at `stage` (before the tool runs
 // and right after), then the same update again; the runs whose kill left
 // the boot partition mounted.
-int KillAtEachCall(updt_test::BootLayout layout, const std::vector<std::string>& args,
-                   char stage) {
+int KillAtEachCall(updt_test::BootLayout layout, const std::vector<std::string>& args, char stage) {
   size_t calls = 0;
   {
     FullMachine m(layout);
