@@ -24,7 +24,9 @@
 #include "updater/staging.h"
 #include "updater/updater_globals.h"
 #include "updater/updt_log.h"
+#include "vlibc/conf.h"
 #include "vlibc/proc.h"
+#include "volume/fs_mounts.h"
 #include "volume/volume.h"
 
 namespace {
@@ -114,10 +116,37 @@ class BootMount {
   bool held_ = false;
 };
 
-// The boot partitions of the removable boot device, under the boot lock.
-BootMount BootPartitions() {
-  return {[] { return VORNBootPartitionMount() == 0; }, VORNBootPartitionUmount};
+const char* BootPartitionDevice() { return VLIBCIsAliVXM() ? "/dev/sda2" : "/dev/vornboot2"; }
+
+// The device on top of the mount point, "" when nothing is mounted there.
+std::string MountedOn(const char* mountPoint) {
+  std::string device;
+  vxm::volume::MountTable table;
+  if (!table) return device;
+  while (const struct mntent* ent = table.Next())
+    if (std::strcmp(ent->mnt_dir, mountPoint) == 0) device = ent->mnt_fsname;
+  return device;
 }
+
+// A holder of the boot lock that died left its mount behind (the lock went
+// back with it, the mount did not): with the lock taken nobody else may
+// have the partition mounted, so that mount goes and the mount is tried
+// once more.
+bool MountBootPartitions() {
+  if (VORNBootPartitionMount() == 0) return true;
+  if (!VORNBootWait()) return false;
+  const bool stale = MountedOn(kBootMountPoint) == BootPartitionDevice();
+  if (stale) {
+    LOG("unmount [%s] from [%s], left by a run that died holding the boot lock",
+        BootPartitionDevice(), kBootMountPoint);
+    vxm::sys::umount(kBootMountPoint);
+  }
+  VORNBootSignal();
+  return stale && VORNBootPartitionMount() == 0;
+}
+
+// The boot partitions of the removable boot device, under the boot lock.
+BootMount BootPartitions() { return {MountBootPartitions, VORNBootPartitionUmount}; }
 
 // The files' backup, or the one that an unfinished run of this update took
 // before it replaced them.

@@ -388,6 +388,32 @@ TEST(BootDevice, EmmcRerunRollsBackToBeforeTheFirstRun) {
   EXPECT_FALSE(m.root().Exists(std::string(kPatchDir) + "/b@ckup"));
 }
 
+// A finished update run again before the reboot (the new system is only
+// staged): the partition already holds the patch's files and the record of
+// the backup is gone. The rerun fails at staging; its rollback must bring
+// back the files from before the first run, not the patch's.
+TEST(BootDevice, FinishedUpdateRunAgainRollsBackToBeforeTheFirstRun) {
+  for (Layout layout : {Layout::kBootPartition, Layout::kEmmc}) {
+    SCOPED_TRACE(layout == Layout::kEmmc ? "eMMC" : "boot partition");
+    Machine m(layout);
+    UPDTPhaseEnd end = m.Phase();
+    ASSERT_EQ(end, UPDTPhaseEnd::kGoOn);
+    UPDTFinishRun(m.run(), end);
+    ASSERT_EQ(m.BootFiles(), NewBootFiles());
+    ASSERT_FALSE(m.root().Exists(std::string(kPatchDir) + "/b@ckup"));
+
+    UPDTRun again;
+    again.usbBoot = layout == Layout::kBootPartition;
+    ASSERT_EQ(UPDTBootDeviceUpdate(again), UPDTPhaseEnd::kGoOn);
+    EXPECT_TRUE(Contains(m.root().SyslogLines(), "keep the backup that an earlier run took"));
+    again.Fail(26, 'C');
+    UPDTFinishRun(again, UPDTPhaseEnd::kRollback);
+
+    EXPECT_EQ(m.BootFiles(), OldBootFiles());
+    EXPECT_EQ(m.root().Read("/volume1/vornb@ckup/zImage"), kOld[0]);
+  }
+}
+
 TEST(BootDevice, BootLoaderScript) {
   struct Case {
     const char* name;

@@ -1,10 +1,12 @@
 #include "updater/boot/boot_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -357,6 +359,79 @@ TEST_F(BootFiles, BackupFolderLinkIsReplacedByAFolder) {
       std::filesystem::symlink_status(root_.Host("/volume1/vornb@ckup"))));
   EXPECT_EQ(root_.Read("/volume1/vornb@ckup/zImage"), "old kernel");
   EXPECT_EQ(root_.Read("/volume1/vornb@ckup/checksum.vorn"), "old list\n");
+}
+
+// Without a record, the backup of an earlier run stays only when the
+// partition already holds each of the patch's images and vornb@ckup a
+// regular copy of each: anything else takes the backup anew.
+TEST_F(BootFiles, BackupOfAnEarlierRunKeptWithoutItsRecord) {
+  // Two blocks of the comparison and then some.
+  const std::string kernel = std::string(70000, 'k') + "new kernel";
+  struct Case {
+    const char* name;
+    std::function<void(const TestRoot&)> change;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"the partition holds the patch's files", nullptr, true},
+      {"a kernel that differs past the first block",
+       [&](const TestRoot& r) {
+         std::string other = kernel;
+         other[40000] = 'x';
+         r.Write("/tmp/bootmnt/zImage", other);
+       },
+       false},
+      {"a ramdisk of another length",
+       [](const TestRoot& r) { r.Write("/tmp/bootmnt/rd.gz", "new rd.bin contents!"); }, false},
+      {"no kernel on the partition", [](const TestRoot& r) { r.Remove("/tmp/bootmnt/zImage"); },
+       false},
+      {"a FIFO for the kernel on the partition",
+       [](const TestRoot& r) {
+         r.Remove("/tmp/bootmnt/zImage");
+         ASSERT_EQ(::mkfifo(r.Host("/tmp/bootmnt/zImage").c_str(), 0644), 0);
+       },
+       false},
+      {"no copy of the vendor file",
+       [](const TestRoot& r) { r.Remove("/volume1/vornb@ckup/vendor"); }, false},
+      {"a link for the copy of the kernel",
+       [](const TestRoot& r) {
+         r.Remove("/volume1/vornb@ckup/zImage");
+         r.Write("/elsewhere/zImage", "old kernel");
+         ASSERT_EQ(::symlink(r.Host("/elsewhere/zImage").c_str(),
+                             r.Host("/volume1/vornb@ckup/zImage").c_str()),
+                   0);
+       },
+       false},
+      {"a link for the backup folder",
+       [](const TestRoot& r) {
+         std::filesystem::rename(r.Host("/volume1/vornb@ckup"), r.Host("/elsewhere"));
+         ASSERT_EQ(::symlink(r.Host("/elsewhere").c_str(), r.Host("/volume1/vornb@ckup").c_str()),
+                   0);
+       },
+       false},
+  };
+  Patch({"zImage", "rd.bin", "vendor"});
+  root_.Write(std::string(kPatch) + "/zImage", kernel);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* gone : {"/elsewhere", "/volume1/vornb@ckup", "/tmp/bootmnt/zImage"})
+      root_.Remove(gone);
+    root_.Write("/volume1/vornb@ckup/zImage", "old kernel");
+    root_.Write("/volume1/vornb@ckup/rd.gz", "old ramdisk image");
+    root_.Write("/volume1/vornb@ckup/vendor", "old vendor");
+    root_.Write("/tmp/bootmnt/zImage", kernel);
+    root_.Write("/tmp/bootmnt/rd.gz", "new rd.bin contents");
+    root_.Write("/tmp/bootmnt/vendor", "new vendor contents");
+    if (c.change) c.change(root_);
+    auto rows = Template();
+    ASSERT_EQ(VORNBootInitPatch(rows.data(), 3), 0);
+    const size_t logged = root_.SyslogLines().size();
+    EXPECT_EQ(UPDTBootFilesBackupKept(rows.data(), 3), c.kept ? 1 : 0);
+    const std::vector<std::string> lines = root_.SyslogLines();
+    EXPECT_EQ(Contains({lines.begin() + static_cast<std::ptrdiff_t>(logged), lines.end()},
+                       "keep the backup that an earlier run took"),
+              c.kept);
+  }
 }
 
 TEST_F(BootFiles, RestoreGoesOnAfterAFailedRow) {

@@ -261,6 +261,22 @@ TEST(FailureMatrix, EveryReachableCode) {
   }
 }
 
+// A finished update run again before the reboot (the patch unpacked once
+// more), failing at staging: the boot partition must end with the files
+// from before the first run.
+TEST(FailureMatrix, FinishedUpdateRunAgainFailsAtStagingWithTheOldBootFiles) {
+  FullMachine m(BootLayout::kBootPartition);
+  const updt_test::MachineState first = m.State();
+  ASSERT_EQ(m.Run({"-v", "/volume1"}).rc, 0) << ::testing::PrintToString(m.root().SyslogLines());
+  ASSERT_EQ(m.Incomplete(), "");
+  updt_test::WriteSystemArchive(m.root(), kPatchDir, "system archive\n");
+  m.root().StubTool(VLIBC_CKSUM_TOOL,
+                    {"", 0, "case \"$3\" in VornUpgrade*) exit 1;; *) exec cksum \"$3\";; esac"});
+  EXPECT_EQ(m.Run({"-v", "/volume1"}).rc, 26);
+  EXPECT_EQ(m.Record(), "C:-26:");
+  EXPECT_EQ(updt_test::Differences(first.boot, m.State().boot), "");
+}
+
 // The fixture's machine, untouched, takes the update: the matrix's faults
 // are the rows' own.
 TEST(FailureMatrix, TheMachineUpdatesWithoutAFault) {

@@ -181,9 +181,9 @@ namespace {
 std::string Wrapper(const std::string& real) {
   std::string text = R"sh(#!/bin/sh
 emu="$VXM_ROOT/.emu"
-case $(cat "$VXM_ROOT/tmp/update.progress" 2>/dev/null) in C:*) ;; *) exec REAL "$@";; esac
+read at after stage holding < "$emu/staging_kill"
+case $(cat "$VXM_ROOT/tmp/update.progress" 2>/dev/null) in "$stage":*) ;; *) exec REAL "$@";; esac
 echo "$0 $*" >> "$emu/staging_calls"
-read at after holding < "$emu/staging_kill"
 hit=0
 if [ -n "$holding" ]; then
   case "$0 $*" in *"$holding"*) hit=1;; esac
@@ -191,7 +191,7 @@ elif [ "$(wc -l < "$emu/staging_calls")" = "$at" ]; then
   hit=1
 fi
 [ $hit = 1 ] || exec REAL "$@"
-echo "0 0" > "$emu/staging_kill"
+echo "0 0 $stage" > "$emu/staging_kill"
 rc=1
 [ "$after" = 1 ] && { REAL "$@"; rc=$?; }
 p=$PPID
@@ -209,9 +209,10 @@ exit $rc
 
 }  // namespace
 
-void FullMachine::KillAtStagingCall(int killAt, bool afterTool, const std::string& holding) const {
-  root_.Write("/.emu/staging_kill",
-              std::to_string(killAt) + " " + (afterTool ? "1" : "0") + " " + holding + "\n");
+void FullMachine::KillAtCall(char stage, int killAt, bool afterTool,
+                             const std::string& holding) const {
+  root_.Write("/.emu/staging_kill", std::to_string(killAt) + " " + (afterTool ? "1" : "0") + " " +
+                                        stage + " " + holding + "\n");
   if (wrapped_) return;
   wrapped_ = true;
   for (const char* folder : {"/bin", "/sbin", "/usr/bin", "/usr/sbin", "/usr/vorn/sbin"}) {

@@ -60,12 +60,15 @@ class FullMachine {
   std::string Incomplete() const;
 
   // Wraps every tool of the machine (copies of the originals run behind the
-  // wrappers): each call made while the progress record is at stage 'C'
+  // wrappers): each call made while the progress record is at `stage`
   // is listed in StagingCalls(), and the call numbered `killAt` (from 1;
   // 0: none), or the first whose command line holds `holding`, kills the
   // updater before the tool runs or, with `afterTool`, right after it; one
   // kill at most. May be called again to move the kill.
-  void KillAtStagingCall(int killAt, bool afterTool, const std::string& holding = "") const;
+  void KillAtCall(char stage, int killAt, bool afterTool, const std::string& holding = "") const;
+  void KillAtStagingCall(int killAt, bool afterTool, const std::string& holding = "") const {
+    KillAtCall('C', killAt, afterTool, holding);
+  }
   std::vector<std::string> StagingCalls() const;
   // Waits until children that a killed run left behind have ended: they
   // hold its run lock.

@@ -182,32 +182,45 @@ TEST(Interruption, PowerCutAtEachFlashChangeThenRunAgain) {
   }
 }
 
-// Staging killed at each tool call it makes (before the tool runs and
-// right after), then the same update again.
-void KillAtEachStagingCall(updt_test::BootLayout layout, const std::vector<std::string>& args) {
+bool BootPartitionMounted(const FullMachine& m) {
+  return m.root().Read("/proc/mounts").find(" /tmp/bootmnt ") != std::string::npos;
+}
+
+// A run killed at each tool call it makes at `stage` (before the tool runs
+// and right after), then the same update again; the runs whose kill left
+// the boot partition mounted.
+int KillAtEachCall(updt_test::BootLayout layout, const std::vector<std::string>& args, char stage) {
   size_t calls = 0;
   {
     FullMachine m(layout);
-    m.KillAtStagingCall(0, false);
-    ASSERT_EQ(m.Run(args).rc, 0) << ::testing::PrintToString(m.root().SyslogLines());
+    m.KillAtCall(stage, 0, false);
+    EXPECT_EQ(m.Run(args).rc, 0) << ::testing::PrintToString(m.root().SyslogLines());
     calls = m.StagingCalls().size();
-    ASSERT_GT(calls, 3u) << ::testing::PrintToString(m.StagingCalls());
+    EXPECT_GT(calls, 3u) << ::testing::PrintToString(m.StagingCalls());
   }
+  int leftMounted = 0;
   for (size_t call = 1; call <= calls; ++call) {
     for (bool after : {false, true}) {
-      SCOPED_TRACE("killed " + std::string(after ? "after" : "before") + " staging call " +
-                   std::to_string(call));
+      SCOPED_TRACE("killed " + std::string(after ? "after" : "before") + " call " +
+                   std::to_string(call) + " at " + stage);
       FullMachine m(layout);
       const updt_test::MachineState before = m.State();
-      m.KillAtStagingCall(static_cast<int>(call), after);
+      m.KillAtCall(stage, static_cast<int>(call), after);
       EXPECT_EQ(m.Run(args).rc, 128 + SIGKILL);
       m.AwaitRunLock();
       const std::vector<std::string> made = m.StagingCalls();
       SCOPED_TRACE("at " + (made.empty() ? std::string("no call") : made.back()));
-      m.KillAtStagingCall(0, false);
+      leftMounted += BootPartitionMounted(m);
+      m.KillAtCall(stage, 0, false);
       EXPECT_EQ(SecondRun(m, args, &before), "");
+      EXPECT_FALSE(BootPartitionMounted(m));
     }
   }
+  return leftMounted;
+}
+
+void KillAtEachStagingCall(updt_test::BootLayout layout, const std::vector<std::string>& args) {
+  KillAtEachCall(layout, args, 'C');
 }
 
 // One test each, so that they run side by side.
@@ -222,6 +235,12 @@ TEST(Interruption, KilledAtEachMoveStagingCallOnBootPartition) {
 }
 TEST(Interruption, KilledAtEachDecompressStagingCallOnBootPartition) {
   KillAtEachStagingCall(updt_test::BootLayout::kBootPartition, {"-v", "/volume1", "-x"});
+}
+
+// The boot lock goes back with a killed run, its mount of the boot
+// partition stays: the rerun must not take that mount for another holder's.
+TEST(Interruption, KilledAtEachBootPartitionCallThenRunAgain) {
+  EXPECT_GT(KillAtEachCall(updt_test::BootLayout::kBootPartition, {"-v", "/volume1"}, 'P'), 0);
 }
 
 }  // namespace

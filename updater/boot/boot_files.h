@@ -18,6 +18,8 @@ int UPDTBootFilesRestore(const UPDTPatchInfo* rows, int count);
 // While an update is unfinished its backup holds the files from before it:
 // a rerun of the same update keeps that backup (1) instead of saving the
 // files that the first run already replaced. The record is taken after
-// the backup and before the first file is installed.
+// the backup and before the first file is installed; without it the backup
+// is kept too when the partition already holds each of the patch's images
+// and vornb@ckup a copy of each.
 int UPDTBootFilesBackupKept(const UPDTPatchInfo* rows, int count);
 int UPDTBootFilesBackupRecord(const UPDTPatchInfo* rows, int count);

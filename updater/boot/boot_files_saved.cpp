@@ -1,8 +1,15 @@
 // The record that vornb@ckup holds the boot files from before the update:
 // a rerun of the same update keeps that backup.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstring>
 #include <string>
 
+#include "boot/boot_settings.h"
+#include "platform/io.h"
+#include "platform/sys.h"
 #include "updater/boot/backup_record.h"
 #include "updater/boot/boot_files.h"
 #include "updater/boot/boot_util.h"
@@ -19,14 +26,64 @@ std::string RecordText(const UPDTPatchInfo* rows, int count) {
   return text;
 }
 
+// Two regular files with the same bytes, read a block at a time: boot
+// images are too large to hold whole.
+bool SameContent(const std::string& a, const std::string& b) {
+  const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  vxm::UniqueFd fa(vxm::sys::open(a.c_str(), flags));
+  vxm::UniqueFd fb(vxm::sys::open(b.c_str(), flags));
+  struct stat sa, sb;
+  if (!fa || !fb || ::fstat(fa.get(), &sa) != 0 || ::fstat(fb.get(), &sb) != 0 ||
+      !S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode) || sa.st_size != sb.st_size)
+    return false;
+  char ba[32768], bb[sizeof ba];
+  for (;;) {
+    const ssize_t na = vxm::io::ReadFull(fa.get(), ba, sizeof ba);
+    const ssize_t nb = vxm::io::ReadFull(fb.get(), bb, sizeof bb);
+    if (na < 0 || na != nb || std::memcmp(ba, bb, static_cast<size_t>(na)) != 0) return false;
+    if (na == 0) return true;
+  }
+}
+
+// Of that type itself, not a link to one.
+bool IsA(const std::string& path, mode_t type) {
+  struct stat st;
+  return vxm::sys::lstat(path.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == type;
+}
+
+// The partition already holds every image of the patch and vornb@ckup a
+// copy of each: an earlier run of this update replaced the files, and its
+// record is gone. A new backup would save the patch's files in place of
+// the only copy of the old ones.
+bool ReplacedByAnEarlierRun(const UPDTPatchInfo* rows, int count) {
+  const std::string folder = updt::boot::Join(gszVolumePath, kBootBackupFolder);
+  if (!IsA(folder, S_IFDIR)) return false;
+  int replaced = 0;
+  for (int i = 0; i < count; ++i) {
+    const UPDTPatchInfo& row = rows[i];
+    if (row.fneedupdate != 1) continue;
+    if (!row.part || !row.file || !IsA(updt::boot::Join(folder, row.part), S_IFREG) ||
+        !SameContent(updt::boot::Join(kBootMountPoint, row.part), vxm::boot::PatchPath(row.file)))
+      return false;
+    ++replaced;
+  }
+  return replaced > 0;
+}
+
 }  // namespace
 
 int UPDTBootFilesBackupKept(const UPDTPatchInfo* rows, int count) {
   std::string text;
   // Anything but the record of these very rows is no record.
   if (!updt::boot::ReadBackupRecord(updt::boot::kBootFilesRecord, &text) ||
-      text != RecordText(rows, count))
-    return 0;
+      text != RecordText(rows, count)) {
+    if (!ReplacedByAnEarlierRun(rows, count)) return 0;
+    UPDT_BOOT_LOG(
+        "the boot files are already the patch's: keep the backup that an earlier run "
+        "took in %s/%s",
+        gszVolumePath, kBootBackupFolder);
+    return 1;
+  }
   UPDT_BOOT_LOG("keep the boot files that an unfinished update saved in %s/%s", gszVolumePath,
                 kBootBackupFolder);
   return 1;
