@@ -32,7 +32,7 @@ pid_t VLIBCProcFork(void);
 // reaped it; -1 with 0x0D00, 0x0200 or 0x2A00 (not started, not waited for, killed).
 int VLIBCExecl(const char* path, VLIBCForkFlags flags, ...);  // arguments, then NULL
 // VLIBCExecl with VLIBC_FORK_TOOL, which waits for the tool: the same returns and codes.
-int VLIBCExeclDetached(const char* path, ...);                  // arguments, then NULL
+int VLIBCExeclDetached(const char* path, ...);  // arguments, then NULL
 // Runs argv with stdio on /dev/null: the exit code, or 0 once started when wait is 0; -1 with
 // 0x0D00, 0x0200, 0x2A00 (not waited for, killed) or, not started, 0x9700 when fork failed.
 int VLIBCExecv(const char* path, char* const argv[], int wait);
