@@ -9,7 +9,7 @@
 #include <cerrno>
 
 #include "boot/boot_settings.h"
-#include "core/file_kv.h"
+#include "core/file_regular.h"
 #include "platform/io.h"
 #include "platform/sys.h"
 #include "updater/boot/boot_util.h"
@@ -31,17 +31,15 @@ bool WriteBackupRecord(const char* name, const std::string& text) {
   if (vxm::sys::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) return false;
   // A link in the folder's place would carry the record elsewhere.
   if (vxm::sys::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  vlibc::kv::Rewrite out(Join(folder, name).c_str());
-  out.NewFileMode(0600);
-  return out.Create() && out.Write(text) && out.Commit();
+  return vxm::io::ReplaceWhole(Join(folder, name).c_str(), text.data(), text.size(),
+                               vxm::io::ReplaceOptions().Mode(0600));
 }
 
 bool ReadBackupRecord(const char* name, std::string* text) {
   const std::string path = Join(Folder(), name);
-  vxm::UniqueFd fd(vxm::sys::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat st;
-  if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxRecord)
-    return false;
+  vxm::UniqueFd fd(vlibc::file::OpenRegular(path.c_str(), O_RDONLY | O_NOFOLLOW, &st));
+  if (!fd || st.st_size > kMaxRecord) return false;
   text->assign(static_cast<size_t>(st.st_size), '\0');
   return vxm::io::ReadFull(fd.get(), text->data(), text->size()) ==
          static_cast<ssize_t>(text->size());

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "boot/boot_settings.h"
+#include "core/file_regular.h"
 #include "platform/io.h"
 #include "platform/sys.h"
 #include "updater/boot/backup_record.h"
@@ -29,13 +30,10 @@ std::string RecordText(const UPDTPatchInfo* rows, int count) {
 // Two regular files with the same bytes, read a block at a time: boot
 // images are too large to hold whole.
 bool SameContent(const std::string& a, const std::string& b) {
-  const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-  vxm::UniqueFd fa(vxm::sys::open(a.c_str(), flags));
-  vxm::UniqueFd fb(vxm::sys::open(b.c_str(), flags));
   struct stat sa, sb;
-  if (!fa || !fb || ::fstat(fa.get(), &sa) != 0 || ::fstat(fb.get(), &sb) != 0 ||
-      !S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode) || sa.st_size != sb.st_size)
-    return false;
+  vxm::UniqueFd fa(vlibc::file::OpenRegular(a.c_str(), O_RDONLY | O_NOFOLLOW, &sa));
+  vxm::UniqueFd fb(vlibc::file::OpenRegular(b.c_str(), O_RDONLY | O_NOFOLLOW, &sb));
+  if (!fa || !fb || sa.st_size != sb.st_size) return false;
   char ba[32768], bb[sizeof ba];
   for (;;) {
     const ssize_t na = vxm::io::ReadFull(fa.get(), ba, sizeof ba);
