@@ -24,7 +24,6 @@
 #include "updater/staging.h"
 #include "updater/updater_globals.h"
 #include "updater/updt_log.h"
-#include "vlibc/conf.h"
 #include "vlibc/proc.h"
 #include "volume/fs_mounts.h"
 #include "volume/volume.h"
@@ -116,8 +115,6 @@ class BootMount {
   bool held_ = false;
 };
 
-const char* BootPartitionDevice() { return VLIBCIsAliVXM() ? "/dev/sda2" : "/dev/vornboot2"; }
-
 // The device on top of the mount point, "" when nothing is mounted there.
 std::string MountedOn(const char* mountPoint) {
   std::string device;
@@ -135,10 +132,10 @@ std::string MountedOn(const char* mountPoint) {
 bool MountBootPartitions() {
   if (VORNBootPartitionMount() == 0) return true;
   if (!VORNBootWait()) return false;
-  const bool stale = MountedOn(kBootMountPoint) == BootPartitionDevice();
+  const bool stale = MountedOn(kBootMountPoint) == vxm::boot::BootPartitionDevice();
   if (stale) {
     LOG("unmount [%s] from [%s], left by a run that died holding the boot lock",
-        BootPartitionDevice(), kBootMountPoint);
+        vxm::boot::BootPartitionDevice(), kBootMountPoint);
     vxm::sys::umount(kBootMountPoint);
   }
   VORNBootSignal();

@@ -53,12 +53,16 @@ int VORNBootDevMountControl(const char* device, int operation) {
   return MountControl(dev.c_str(), vxm::boot::kBootMountPoint, operation);
 }
 
+const char* vxm::boot::BootPartitionDevice() {
+  return VLIBCIsAliVXM() ? "/dev/sda2" : "/dev/vornboot2";
+}
+
 int VORNBootPartitionMount(void) {
-  return VORNBootDevMountControl(VLIBCIsAliVXM() ? "/dev/sda2" : "/dev/vornboot2", 1);
+  return VORNBootDevMountControl(vxm::boot::BootPartitionDevice(), 1);
 }
 
 int VORNBootPartitionUmount(void) {
-  VORNBootDevMountControl(VLIBCIsAliVXM() ? "/dev/sda2" : "/dev/vornboot2", 0);
+  VORNBootDevMountControl(vxm::boot::BootPartitionDevice(), 0);
   return 0;
 }
 

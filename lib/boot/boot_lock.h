@@ -21,3 +21,8 @@ int VORNBootPartitionMount(void);
 int VORNBootPartitionUmount(void);
 // The same two operations for the first partition on /boot/efi.
 int VORNBootEfiMountControl(int operation);
+
+namespace vxm::boot {
+// The device that VORNBootPartitionMount mounts on /tmp/bootmnt.
+const char* BootPartitionDevice();
+}  // namespace vxm::boot
