@@ -78,15 +78,21 @@ int WriteMounts(const std::vector<MountLine>& lines) {
   std::string table = HostPath("/proc/mounts");
   std::string dir = table.substr(0, table.rfind('/'));
   ::mkdir(dir.c_str(), 0755);
-  std::string tmp = dir + "/.mounts.tmp";
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    for (const auto& m : lines)
-      out << EscapeMountField(m.device) << ' ' << EscapeMountField(m.dir) << ' ' << m.type << ' '
-          << m.opts << " 0 0\n";
-    if (!out.flush()) return errno = EIO, -1;
-  }
-  return ::rename(tmp.c_str(), table.c_str());
+  std::string text;
+  for (const auto& m : lines)
+    text += EscapeMountField(m.device) + ' ' + EscapeMountField(m.dir) + ' ' + m.type + ' ' +
+            m.opts + " 0 0\n";
+  io::ReplaceFile file(table, io::PathKind::kHost);
+  // 0644, what the table got under the updater's umask. No sync: the table
+  // has to outlive a killed process, which the rename alone gives.
+  FILE* out = file ? file.stream() : nullptr;
+  if (out && std::fwrite(text.data(), 1, text.size(), out) == text.size() &&
+      file.Commit(io::ReplaceOptions().Mode(0644).Unsynced()))
+    return 0;
+  // A table that could not be written reads as an I/O error; a failed
+  // rename keeps its own errno.
+  if (file.failed() != io::ReplaceFile::Step::kRename) errno = EIO;
+  return -1;
 }
 
 // The content of an emulated block device while it is not mounted.
