@@ -1,6 +1,5 @@
 // The boot lock: a System V semaphore that only root can take, with the
 // install reference count kept beside it on a removable boot device.
-#include <sys/ipc.h>
 #include <sys/sem.h>
 #include <syslog.h>
 
@@ -10,7 +9,7 @@
 #include "boot/boot_lock_internal.h"
 #include "platform/io.h"
 #include "platform/log.h"
-#include "platform/sys.h"
+#include "platform/sem.h"
 
 using vxm::log::Syslog;
 
@@ -40,23 +39,11 @@ bool LockOp(short delta) {
 
 int VORNBootSemGet(int* semid) {
   if (!semid) return 0;
-  key_t key = vxm::sys::semKey(vxm::boot::kBootSemKey);
   // Only root takes the boot lock: a lock any user can hold would let any
   // user stall an update.
-  int id = ::semget(key, 1, IPC_CREAT | IPC_EXCL | 0600);
-  if (id >= 0) {
-    if (::semctl(id, 0, SETVAL, 1) != 0) {
-      // Left at 0 it would read as held for ever; the next caller makes it anew.
-      ::semctl(id, 0, IPC_RMID);
-      return 0;
-    }
-  } else if (errno == EEXIST) {
-    // Stored as it comes: an error shows as a failed operation later.
-    id = ::semget(key, 1, 0600);
-  } else {
-    return 0;
-  }
-  *semid = id;
+  const auto id = vxm::sem::GetOrCreate(vxm::boot::kBootSemKey, 0600);
+  if (!id) return 0;
+  *semid = *id;
   return 1;
 }
 

@@ -1,14 +1,13 @@
 // The chip's lock: one System V semaphore per chip, keyed by its unit
 // number, shared by every process that drives the chip. SEM_UNDO gives the
 // count back when a holder dies.
-#include <sys/ipc.h>
 #include <sys/sem.h>
 
 #include <cerrno>
 
 #include "hw/ebox/ebox_internal.h"
 #include "platform/io.h"
-#include "platform/sys.h"
+#include "platform/sem.h"
 
 namespace {
 
@@ -37,20 +36,9 @@ int SemStep(VORNEBoxHandle* h, short delta, const char* src) {
 int VORNEBox3xxxSemGet(VORNEBoxHandle* h, int* semid) {
   if (!h || !semid) return 0;
   const auto key = static_cast<key_t>(kKeyBase + static_cast<uint32_t>(h->unit));
-  const key_t platformKey = vxm::sys::semKey(key);
-  int id = ::semget(platformKey, 1, IPC_CREAT | IPC_EXCL | 0666);
-  if (id >= 0) {
-    // A set left at 0 would block every later Wait; the next try makes it anew.
-    if (::semctl(id, 0, SETVAL, 1) != 0) {
-      ::semctl(id, 0, IPC_RMID);
-      return 0;
-    }
-  } else if (errno == EEXIST) {
-    id = ::semget(platformKey, 1, 0666);
-  } else {
-    return 0;
-  }
-  *semid = id;
+  const auto id = vxm::sem::GetOrCreate(key, 0666);
+  if (!id) return 0;
+  *semid = *id;
   return 1;
 }
 
