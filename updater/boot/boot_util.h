@@ -9,6 +9,9 @@
 #define UPDT_BOOT_LOG(fmt, ...) UPDT_LOG(kSrcUtil, fmt, ##__VA_ARGS__)
 // "%s(%d): " with the operation's name, as the flash code logs.
 #define UPDT_FLASH_LOG(fmt, ...) VXM_LOG_FUNC(LOG_ERR, fmt, ##__VA_ARGS__)
+// UPDT_BOOT_LOG's prefix and "(op) ": a flash step's line, op naming the
+// operation it is logged for (also from that operation's helpers).
+#define FLASH_STEP_LOG(op, fmt, ...) UPDT_BOOT_LOG("(%s) " fmt, (op), ##__VA_ARGS__)
 
 namespace updt::boot {
 

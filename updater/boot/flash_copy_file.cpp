@@ -17,8 +17,8 @@
 
 namespace {
 
-// op: the operation the line is logged for, also from the helpers below.
-#define FLASH_FILE_LOG(op, fmt, ...) VXM_LOG_AT(kSrcUtil, "(%s) " fmt, (op), ##__VA_ARGS__)
+// The helpers log for the operation that calls them: `op`, its name, is
+// what their lines carry in FLASH_STEP_LOG's "(op) ".
 
 ssize_t ReadSome(int fd, char* buf, size_t n) {
   return vxm::io::Retry([&] { return ::read(fd, buf, n); });
@@ -30,20 +30,20 @@ bool BadArgs(const char* a, const char* b, int64_t length, int64_t blockSize) {
 
 int Open(const char* op, const char* path, int flags) {
   int fd = vxm::sys::open(path, flags | O_CLOEXEC);
-  if (fd < 0) FLASH_FILE_LOG(op, "open [%s] error: (%d) %s.", path, errno, strerror(errno));
+  if (fd < 0) FLASH_STEP_LOG(op, "open [%s] error: (%d) %s.", path, errno, strerror(errno));
   return fd;
 }
 
 std::unique_ptr<char[]> Block(const char* op, int64_t size) {
   std::unique_ptr<char[]> p(new (std::nothrow) char[static_cast<size_t>(size)]);
   if (!p)
-    FLASH_FILE_LOG(op, "malloc [%zd] fail: (%d) %s.", static_cast<ssize_t>(size), ENOMEM,
+    FLASH_STEP_LOG(op, "malloc [%zd] fail: (%d) %s.", static_cast<ssize_t>(size), ENOMEM,
                    strerror(ENOMEM));
   return p;
 }
 
 void ShortLog(const char* op, const char* path, int64_t done, int64_t length) {
-  FLASH_FILE_LOG(op, "read file [%s] only %lld bytes, %lld bytes needed: (%d) %s.", path,
+  FLASH_STEP_LOG(op, "read file [%s] only %lld bytes, %lld bytes needed: (%d) %s.", path,
                  static_cast<long long>(done), static_cast<long long>(length), errno,
                  strerror(errno));
 }
@@ -64,11 +64,11 @@ int UPDTCopyFile(const char* source, const char* destination, int64_t length, in
     ssize_t n = ReadSome(in.get(), block.get(), static_cast<size_t>(blockSize));
     if (n == 0) break;
     if (n < 0) {
-      FLASH_FILE_LOG(__func__, "read file [%s] error: (%d) %s.", source, errno, strerror(errno));
+      FLASH_STEP_LOG(__func__, "read file [%s] error: (%d) %s.", source, errno, strerror(errno));
       return -1;
     }
     if (!vxm::io::WriteAll(out.get(), block.get(), static_cast<size_t>(n))) {
-      FLASH_FILE_LOG(__func__, "write file [%s] error: (%d) %s.", destination, errno,
+      FLASH_STEP_LOG(__func__, "write file [%s] error: (%d) %s.", destination, errno,
                      strerror(errno));
       return -1;
     }
@@ -96,15 +96,15 @@ int UPDTVerifyFile(const char* image, const char* device, int64_t length, int64_
     ssize_t n = ReadSome(img.get(), want.get(), static_cast<size_t>(blockSize));
     if (n == 0) break;
     if (n < 0) {
-      FLASH_FILE_LOG(__func__, "read file [%s] error: (%d) %s.", image, errno, strerror(errno));
+      FLASH_STEP_LOG(__func__, "read file [%s] error: (%d) %s.", image, errno, strerror(errno));
       return -1;
     }
     if (vxm::io::ReadFull(dev.get(), got.get(), static_cast<size_t>(n)) != n) {
-      FLASH_FILE_LOG(__func__, "read file [%s] error: (%d) %s.", device, errno, strerror(errno));
+      FLASH_STEP_LOG(__func__, "read file [%s] error: (%d) %s.", device, errno, strerror(errno));
       return -1;
     }
     if (std::memcmp(want.get(), got.get(), static_cast<size_t>(n)) != 0) {
-      FLASH_FILE_LOG(__func__, "compare file [%s] vs [%s] error at offset 0x%lld", image, device,
+      FLASH_STEP_LOG(__func__, "compare file [%s] vs [%s] error at offset 0x%lld", image, device,
                      static_cast<long long>(done));
       return -1;
     }

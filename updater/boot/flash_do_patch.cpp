@@ -22,9 +22,9 @@ constexpr int64_t kWriteBlock = 0x4000;
 constexpr int64_t kCompareBlock = 0x2000;
 constexpr int kAttempts = 3;
 
+// The operation every line of the write names, in FLASH_STEP_LOG's "(op) "
+// or before its own text.
 constexpr const char* kOp = "UPDTDoPatch";
-
-#define FLASH_STEP_LOG(fmt, ...) VXM_LOG_AT(kSrcUtil, "(%s) " fmt, kOp, ##__VA_ARGS__)
 
 enum class Attempt { kDone, kRetry, kGiveUp, kAbort };
 
@@ -45,7 +45,7 @@ Attempt WritePartition(const UPDTPatchInfo& row, const char* device, ssize_t att
     VXM_LOG_NAMED(LOG_ERR, kOp, "unlock [%s] fail", device);
     return Attempt::kRetry;
   }
-  FLASH_STEP_LOG("Try to Erase MTD Partition(%s), [%zd/%d]...", device, attempt, kAttempts);
+  FLASH_STEP_LOG(kOp, "Try to Erase MTD Partition(%s), [%zd/%d]...", device, attempt, kAttempts);
   mtd_info_user info{};
   if (VORNMTDGetDeviceInfo(device, &info, sizeof info) != 0) {
     vxm::log::Syslog(LOG_ERR, "Failed to get information of the device [%s]!!\n", device);
@@ -53,7 +53,7 @@ Attempt WritePartition(const UPDTPatchInfo& row, const char* device, ssize_t att
   }
   // A zero erase block would never advance the erase.
   if (info.erasesize == 0 || info.erasesize > kEraseChunk) {
-    FLASH_STEP_LOG("ERROR!! Erase Size Per Cycle Smaller Than Flash Minimal Erase Size!!");
+    FLASH_STEP_LOG(kOp, "ERROR!! Erase Size Per Cycle Smaller Than Flash Minimal Erase Size!!");
     return Attempt::kGiveUp;
   }
   const uint32_t whole = info.size / kEraseChunk * kEraseChunk;
@@ -71,9 +71,9 @@ Attempt WritePartition(const UPDTPatchInfo& row, const char* device, ssize_t att
   gullProgressBase += 5ull * info.size;
 
   const std::string image = vxm::boot::PatchPath(row.file);
-  FLASH_STEP_LOG("Try to Write MTD Partition(%s), [%zd/%d]...", device, attempt, kAttempts);
+  FLASH_STEP_LOG(kOp, "Try to Write MTD Partition(%s), [%zd/%d]...", device, attempt, kAttempts);
   if (UPDTCopyFile(image.c_str(), device, row.datalen, kWriteBlock) != 0) return Attempt::kRetry;
-  FLASH_STEP_LOG("Try to Verify MTD Partition(%s), [%zd/%d]...", device, attempt, kAttempts);
+  FLASH_STEP_LOG(kOp, "Try to Verify MTD Partition(%s), [%zd/%d]...", device, attempt, kAttempts);
   if (UPDTVerifyFile(image.c_str(), device, row.datalen, kCompareBlock) != 0)
     return Attempt::kRetry;
   return Attempt::kDone;
@@ -126,7 +126,7 @@ int UPDTDoPatch(void* fis, int count) {
       if (result != Attempt::kRetry) break;
     }
     if (result != Attempt::kDone) {
-      FLASH_STEP_LOG("Try to Update [%s] %zd counts failed ...", device, attempt);
+      FLASH_STEP_LOG(kOp, "Try to Update [%s] %zd counts failed ...", device, attempt);
       return -1;
     }
     VORNMTDFISEntry entry = VORNMTDFISEntryMake(row.part, row.start, row.size, row.datalen);
