@@ -82,7 +82,7 @@ namespace {
 int EndRun(UPDTRun& run) {
   if (run.code != 0) UPDTFailureReport(run.code);
   if (UPDTSyncRootFs() != 0) UPDT_LOG(kSrc, "Failed to flush root fs");
-  UPDTProgressWrite(run.stage, -run.code);
+  UPDTProgressWriteAlways(run.stage, -run.code);
   return run.code;
 }
 

@@ -80,19 +80,25 @@ struct LastRecord {
 
 LastRecord gLastProgress;
 
-}  // namespace
-
-int UPDTProgressWrite(char stage, int percent) {
+int ProgressWrite(char stage, int percent, bool skipUnchanged) {
   if (percent > 100) percent = 100;
   char buf[32];
   std::snprintf(buf, sizeof buf, "%c:%d:      ", stage, percent);
-  if (gLastProgress.Holds(buf)) return 0;
+  if (skipUnchanged && gLastProgress.Holds(buf)) return 0;
   int ret = UPDTWriteLockedFile(kUPDTProgressFile, buf, 1);
   if (ret == 0)
     gLastProgress.Landed(buf);
   else
     gLastProgress.valid = false;
   return ret;
+}
+
+}  // namespace
+
+int UPDTProgressWrite(char stage, int percent) { return ProgressWrite(stage, percent, true); }
+
+int UPDTProgressWriteAlways(char stage, int percent) {
+  return ProgressWrite(stage, percent, false);
 }
 
 void UPDTLogWrite(const char* text) {

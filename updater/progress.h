@@ -11,8 +11,12 @@ inline constexpr const char* kUPDTMessageLineFormat = "%s=\"%s\"\n";
 
 // 0; -1 the file cannot be opened or created; -2 no lock; -3 write failed.
 int UPDTWriteLockedFile(const char* path, const char* text, int wait);
-// Writes "%c:%d:      " (percent capped at 100) over the progress file.
+// Writes "%c:%d:      " (percent capped at 100) over the progress file; a
+// record equal to the one that last landed, into a file untouched since, is
+// skipped (the flash copy asks for one every block).
 int UPDTProgressWrite(char stage, int percent);
+// The same record, written even when it equals the last one: the outcome's.
+int UPDTProgressWriteAlways(char stage, int percent);
 // Appends "TIME\tTEXT" to the update log.
 void UPDTLogWrite(const char* text);
 // Writes key="value" over the start of the message file.

@@ -387,7 +387,12 @@ void DisableNcq() {
 }  // namespace
 
 int UpdaterMain(int argc, char** argv) {
-  // Every write would go nowhere: refused before the first one.
+  // Refused before the first write: a relative root, which each child would
+  // find again from its own folder, and a root where every write goes nowhere.
+  if (std::string relative = vxm::RelativeMachineRoot(); !relative.empty()) {
+    std::fprintf(stderr, "updater: VXM_ROOT must be an absolute path: \"%s\"\n", relative.c_str());
+    return -1;
+  }
   if (int e = vxm::MachineRootError(); e != 0) {
     std::fprintf(stderr, "updater: machine root %s cannot be used: %s\n",
                  vxm::MachineRoot().c_str(), std::strerror(e));

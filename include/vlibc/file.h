@@ -8,9 +8,9 @@
 #define VLIBC_FILE_KV_LAST 0x01
 
 // Readers (a folder, FIFO or other entry that is no regular file reads as a missing one, 0x0900)
-// Bytes of the key's value with its NUL (copied when value is given; the first valued line, or the
-// last with VLIBC_FILE_KV_LAST); 0 with 0x2000 when no line gives it a value; -1 with 0x0D00,
-// 0x0900 (open), 0x0A00 (read) or 0x0100 (value too small).
+// Bytes of the key's value with its NUL (copied when value is given). The first line that holds
+// the key decides, with VLIBC_FILE_KV_LAST the last that gives it a value; 0 with 0x2000 when it
+// gives none (none does); -1 with 0x0D00, 0x0900 (open), 0x0A00 (read) or 0x0100 (value too small).
 int VLIBCFileGetKeyValue(const char* path, const char* key, char* value, int size, int flags);
 // 1 when the key's value equals expected ignoring case, def when it has none, else 0 (a failed
 // read too, logged); no code of its own.
@@ -24,8 +24,9 @@ int VLIBCFileGetPair(const char* path, VLIBSzHash** pHash);
 // Adds the pairs of the first "[section]" to the hash; its key count (0: no such section), or -1
 // with 0x0D00, 0x0900, 0x0A00 or 0x0200.
 int VLIBCFileGetSection(const char* path, const char* section, VLIBSzHash** pHash);
-// 0 with the key's value of the section, cut to size; -1 with 0x0D00 (logged), 0x2200 (no section,
-// an empty one or no file) or 0x2000 (no such key).
+// 0 with the key's value of the section, cut to size; -1 with 0x0D00 (logged), 0x0200 (no memory
+// for the hash), 0x2200 (no section, an empty one, no file or a failed read) or 0x2000 (no such
+// key).
 int VLIBCFileGetSectionValue(const char* path, const char* section, const char* key, char* value,
                              int size);
 // Pushes the section names in file order; the list's count, or -1 with 0x0D00, 0x0900, 0x0A00 or

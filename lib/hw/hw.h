@@ -374,8 +374,7 @@ int SmartDataRead(const char* szDevPath, char* pValues, char* pThresholds);
 long long VORNSmartAttribRawValueParse(char* szBuf, const unsigned char* pAttr);
 // The byte sum of a 512-byte block, 0 for a sound one; no code.
 unsigned char VORNSmartChecksum(const unsigned char* pBlock);
-// Raw value of attribute 194 or 190 in SMART data, or -1 when absent; no
-// code.
+// Raw value of attribute 194 in SMART data, or -1 when absent; no code.
 int VORNSmartTemperature194Get(const char* pSmartData);
 // Attribute 190's, the same way.
 int VORNSmartTemperature190Get(const char* pSmartData);

@@ -53,6 +53,12 @@ int MachineRootError() {
   return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }
 
+std::string RelativeMachineRoot() {
+  const char* env = std::getenv("VXM_ROOT");
+  if (env == nullptr || env[0] == '\0' || env[0] == '/') return "";
+  return env;
+}
+
 void SetMachineRoot(std::string_view root) {
   RootStorage() = CleanRoot(root);
   if (RootStorage().empty())

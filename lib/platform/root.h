@@ -22,6 +22,12 @@ inline bool OnRealMachine() { return MachineRoot().empty(); }
 // an errno value that says why not (ENOENT, ENOTDIR, ...).
 int MachineRootError();
 
+// VXM_ROOT as the environment holds it when that is a relative path (set,
+// not empty and not beginning with '/'), else "". The root itself is then
+// taken from the working directory of its first use, but every child reads
+// the relative value from its own: a program refuses to run with it.
+std::string RelativeMachineRoot();
+
 // Paths of live processes and the kernel's own nodes are never redirected.
 bool IsPassThroughPath(std::string_view platformPath);
 

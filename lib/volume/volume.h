@@ -326,8 +326,8 @@ int VORNDSInfoGetSerialNumber(char* buf, int size, int kind);  // kind 0 plain, 
 int VORNDSInfoGetPlainSerial(char* buf, int size);
 // Kind 1 of VORNDSInfoGetSerialNumber.
 int VORNDSInfoGetCustomSerial(char* buf, int size);
-// The chassis file's first line, trimmed and cut to size; 0, or -1 with 0x0D00, 0x0900 or 0x0A00
-// (also for an empty line).
+// The chassis file's first line, trimmed and cut to size; 0 (a blank line gives an empty serial),
+// or -1 with 0x0D00, 0x0900 or 0x0A00 (also for an empty file).
 int VORNChassisSerialGet(char* buf, int size);
 // The virtual instance's serial file; 0, or -1 with 0x0D00 (logged), 0x0900 or 0x0A00.
 int VORNDVXMGetSerialNumber(char* buf, int size);

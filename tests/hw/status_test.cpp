@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "disk_machine.h"
+#include "live_disks.h"
 #include "platform/io.h"
 
 namespace {
@@ -251,6 +252,38 @@ TEST_F(DiskStatus, StatusDebugSmartInfoItems) {
   list = reinterpret_cast<VORNDiskSmartInfo*>(0x1);
   ASSERT_EQ(vxm::hw::StatusDebugSmartInfo(";;", &list), 1);
   EXPECT_EQ(list, nullptr);
+}
+
+// Each public getter reads its own key of the disk's section: every key
+// holds a value that no other key could give.
+using StatusDebugOfALiveDisk = vxm::test::LiveDisks;
+
+TEST_F(StatusDebugOfALiveDisk, EachGetterReadsItsKey) {
+  Add("sda");
+  Settings(
+      "usbportcfg=\"0x30000\"\ninternalportcfg=\"0xf\"\nesataportcfg=\"0x10\"\n"
+      "support_disk_status_debug=\"yes\"\n");
+  root.Write("/tmp/.disk_status_debug",
+             "[WD-sda]\nsmart_info=;#5, Reallocated, 100, 10;\nsmart_test=aborted\n"
+             "adv_code=A17\nunc=7\nlife=93\ntemp=51\n");
+  VORNDiskSmartInfo* list = nullptr;
+  ASSERT_EQ(VORNDiskStatusDebugSmartInfoGet("/dev/sda", &list), 1);
+  ASSERT_NE(list, nullptr);
+  EXPECT_STREQ(list->text1, "5");
+  EXPECT_STREQ(list->text2, "Reallocated");
+  EXPECT_EQ(list->next, nullptr);
+  VORNDiskSmartInfoListFree(list);
+  int code = -1;
+  EXPECT_EQ(VORNDiskStatusDebugSmartTestGet("/dev/sda", &code), 1);
+  EXPECT_EQ(code, VORN_SMART_TEST_ABORTED);
+  char adv[8] = "";
+  EXPECT_EQ(VORNDiskStatusDebugAdvCodeGet("/dev/sda", adv, sizeof adv), 1);
+  EXPECT_STREQ(adv, "A17");
+  int unc = -1, life = -1;
+  EXPECT_EQ(VORNDiskStatusDebugUncGet("/dev/sda", &unc), 1);
+  EXPECT_EQ(unc, 7);
+  EXPECT_EQ(VORNDiskStatusDebugLifeGet("/dev/sda", &life), 1);
+  EXPECT_EQ(life, 93);
 }
 
 }  // namespace

@@ -126,6 +126,33 @@ TEST(Resolver, RootNamedThroughALinkOrRelatively) {
   unlink(link.c_str());
 }
 
+// A relative VXM_ROOT is named for the program to refuse; whatever the
+// resolver made of it, children would find it again from their own folders.
+TEST(Resolver, RelativeRootInTheEnvironment) {
+  const char* saved = getenv("VXM_ROOT");
+  const std::string kept = saved ? saved : "";
+  struct Case {
+    const char* value;  // nullptr: unset
+    const char* relative;
+  };
+  const Case cases[] = {
+      {nullptr, ""},      {"", ""},       {"/", ""},          {"/r/oot", ""}, {"//r/oot", ""},
+      {"r/oot", "r/oot"}, {"./r", "./r"}, {"../r/", "../r/"}, {" /r", " /r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "unset");
+    if (c.value)
+      setenv("VXM_ROOT", c.value, 1);
+    else
+      unsetenv("VXM_ROOT");
+    EXPECT_EQ(vxm::RelativeMachineRoot(), c.relative);
+  }
+  if (saved)
+    setenv("VXM_ROOT", kept.c_str(), 1);
+  else
+    unsetenv("VXM_ROOT");
+}
+
 TEST(Emulation, StatfsAnswersFromDescription) {
   vxm::test::TestRoot root;
   root.Mkdir("/volume1/upd@te");

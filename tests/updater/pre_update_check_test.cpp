@@ -55,13 +55,14 @@ std::string Item(const std::string& name) {
 }
 
 // The sample machine with the patch's texts, one internal volume with
-// `avail` bytes free, and the tools the check starts.
-void MakePatchMachine(const TestRoot& root, long long avail = kRoomy) {
+// `avail` bytes free to every user and `reserved` more to root alone, and
+// the tools the check starts.
+void MakePatchMachine(const TestRoot& root, long long avail = kRoomy, long long reserved = 0) {
   MakeMachine(root);
   root.WriteKeyValues(kStrings, kTexts);
   root.Write("/run/vornstorage/volumetab",
              "/dev/vg1000/lv /volume1 normal none loc-internal cnr-internal\n");
-  root.AddStatfs("/volume1", "btrfs", 1, avail * 2, avail, avail);
+  root.AddStatfs("/volume1", "btrfs", 1, (avail + reserved) * 2, avail + reserved, avail);
   root.Mkdir("/var/lib/disk-compatibility");
   for (const char* tool : {"/bin/mv", "/bin/tar"}) root.LinkTool(tool);
 }
@@ -123,13 +124,14 @@ struct Case {
   const char* canContinue;
   std::string reason;
   const char* line;
+  long long reserved = 0;  // bytes the volume keeps for root
 };
 
 void RunCases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestRoot root;
-    MakePatchMachine(root, c.avail);
+    MakePatchMachine(root, c.avail, c.reserved);
     if (c.setup) c.setup(root);
     VLIBCConfResetCache();
     EXPECT_EQ(RunMain({"-p"}), c.rc);
@@ -167,6 +169,10 @@ TEST(PreUpdateCheck, BlockingChecks) {
        [](const TestRoot& r) { r.Write("/volume1/@iSCSITrg/iscsi_lun.conf", "[lun1]\nsize=1\n"); },
        kLunRoom, 62, "no", "FULL<br>[/volume1]",
        "Out of free space for iSCSI LUN updater. root path: /volume1"},
+      {"full volume with a LUN, more kept for root",
+       [](const TestRoot& r) { r.Write("/volume1/@iSCSITrg/iscsi_lun.conf", "[lun1]\n"); },
+       kLunRoom, 62, "no", "FULL<br>[/volume1]",
+       "Out of free space for iSCSI LUN updater. root path: /volume1", kRoomy},
       {"full volume with a LUN in the older place",
        [](const TestRoot& r) { r.Write("/volume1/@iSCSI/LUN/iscsi_lun.conf", "[lun1]\n"); },
        kLunRoom, 62, "no", "FULL<br>[/volume1]",
@@ -288,6 +294,8 @@ TEST(PreUpdateCheck, Warnings) {
        nullptr},
       {"no room for the packages", nullptr, 300000, 62, "yes", "FULL<br>",
        "[CheckPackageSizeFullVolume] Find [1] internal volume"},
+      {"no room for the packages, more kept for root", nullptr, 300000, 62, "yes", "FULL<br>",
+       "[CheckPackageSizeFullVolume] Find [1] internal volume", kRoomy},
       {"office 2", office("2.4.1", false), kRoomy, 62, "yes", "OFFICE<br>", nullptr},
       {"office 1 with the cloud package", office("1.0", true), kRoomy, 62, "yes",
        "OFFICE+CLOUD<br>", nullptr},

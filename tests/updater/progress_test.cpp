@@ -100,14 +100,17 @@ TEST(Progress, AFullFifoInPlaceOfTheFileDropsTheRecord) {
 }
 
 // The flash copy asks for a record every block: an unchanged record is
-// written once, unless the file was changed or removed since.
+// written once, unless the file was changed or removed since. The outcome's
+// record is written whatever came before it.
 TEST(Progress, UnchangedRecordIsNotWrittenAgain) {
   {
     TestRoot root;
     updt_test::ProgressPipe progress(root);
     for (int percent : {50, 50, 51, 51, 51, 50}) EXPECT_EQ(UPDTProgressWrite('P', percent), 0);
     EXPECT_EQ(UPDTProgressWrite('C', 50), 0);
-    EXPECT_EQ(progress.Records(), "P:50:      P:51:      P:50:      C:50:      ");
+    EXPECT_EQ(UPDTProgressWriteAlways('C', 50), 0);
+    EXPECT_EQ(UPDTProgressWrite('C', 50), 0);
+    EXPECT_EQ(progress.Records(), "P:50:      P:51:      P:50:      C:50:      C:50:      ");
   }
   struct Case {
     const char* name;

@@ -143,9 +143,10 @@ struct Analysis {
     return r;
   }
   void Volumes(const std::string& mounts) const { root.Write("/proc/mounts", mounts); }
-  void Free(const std::string& mp, long long kb) const {
+  // kb free to every user, and `reserved` more to root alone.
+  void Free(const std::string& mp, long long kb, long long reserved = 0) const {
     root.Mkdir(mp);
-    root.AddStatfs(mp, "btrfs", 1024, kb * 4, kb, kb);
+    root.AddStatfs(mp, "btrfs", 1024, (kb + reserved) * 4, kb + reserved, kb);
   }
   std::string Message() const {
     return root.Exists("/tmp/update.message") ? root.Read("/tmp/update.message") : "";
@@ -219,6 +220,7 @@ TEST(CheckPackageSize, PackageRoomOnInternalVolumes) {
     int rc;
     const char* message;  // the MB figure, or nullptr
     bool countLine;
+    long long reserved = 0;  // KiB each volume keeps for root
   };
   const std::string v1 = "/dev/vg1/lv /volume1 btrfs rw,relatime 0 0\n";
   const std::string v2 = "/dev/vg2/lv /volume2 btrfs rw,relatime 0 0\n";
@@ -234,6 +236,8 @@ TEST(CheckPackageSize, PackageRoomOnInternalVolumes) {
        "352.00",
        true},
       {"one KiB more is", 7000, "180000", v1, {{"/volume1", 360001}}, 0, nullptr, true},
+      // Free to root alone, the one KiB more is not room.
+      {"a KiB kept for root", 7000, "180000", v1, {{"/volume1", 360000}}, 16, "352.00", true, 1},
       {"only external volumes", 7000, "180000", usb + sata, {}, 0, nullptr, false},
       {"read-only internal volume is not listed",
        7000,
@@ -276,7 +280,7 @@ TEST(CheckPackageSize, PackageRoomOnInternalVolumes) {
     Analysis a(c.build);
     updt_test::SetKey(a.root, "/volume1/upd@te/VERSION", "packageextractsize", c.packages);
     a.Volumes(c.mounts);
-    for (const auto& [mp, kb] : c.free) a.Free(mp, kb);
+    for (const auto& [mp, kb] : c.free) a.Free(mp, kb, c.reserved);
     EXPECT_EQ(a.Run(1), c.rc);
     auto log = a.root.SyslogLines();
     EXPECT_EQ(Contains(log, "[CheckPackageSize] Find ["), c.countLine);

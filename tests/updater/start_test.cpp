@@ -77,4 +77,29 @@ TEST(Start, RootThatCannotHoldAMachine) {
   }
 }
 
+// A relative root is refused before anything is written, even one that
+// names a machine from here: each child would look for it from its own
+// folder.
+TEST(Start, RelativeRoot) {
+  TestRoot root;
+  updt_test::MakeMachine(root);
+  const std::string program = std::string(updt_test::kPatchDir) + "/updater";
+  root.LinkTool(program, VXM_UPDATER_BIN);
+  const size_t slash = root.path().rfind('/');
+  const std::string parent = root.path().substr(0, slash);
+  const std::string name = root.path().substr(slash + 1);
+  for (const std::string& relative : {name, "./" + name}) {
+    SCOPED_TRACE(relative);
+    vxm::test::UpdaterRun run = vxm::test::RunCommand(
+        {"/bin/sh", "-c", "cd \"$0\" && exec \"$1\" -g", parent, root.Host(program)},
+        {"VXM_ROOT=" + relative});
+    EXPECT_EQ(run.rc, 255);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "updater: VXM_ROOT must be an absolute path: \"" + relative + "\"\n");
+    for (const char* file :
+         {"/tmp/update.progress", "/tmp/update.message", "/var/log/vornupdate.log", "/.emu/syslog"})
+      EXPECT_FALSE(root.Exists(file)) << file;
+  }
+}
+
 }  // namespace

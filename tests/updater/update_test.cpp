@@ -31,9 +31,8 @@ TEST(Update, GroupUpdateFromStartToOutcome) {
     const char* records;
   };
   const Case cases[] = {
-      // The outcome's record equals the one before it and is not written again.
-      {{"-g"}, "C:0:      C:100:      R:0:      "},
-      {{"-g", "-s"}, "C:0:      C:100:      S:0:      "},
+      {{"-g"}, "C:0:      C:100:      R:0:      R:0:      "},
+      {{"-g", "-s"}, "C:0:      C:100:      S:0:      S:0:      "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.records);

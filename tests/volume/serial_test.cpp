@@ -78,6 +78,10 @@ TEST(DeviceSerial, ChassisSerialIsTrimmed) {
   root.Write("/tmp/vorn-chassis-serial-number", "");
   EXPECT_EQ(VORNChassisSerialGet(buf, sizeof buf), -1);
   EXPECT_EQ(VLIBCErrGet(), VLIBC_ERR_READ);
+  // A blank first line is read: the serial is empty.
+  root.Write("/tmp/vorn-chassis-serial-number", " \nCH12345\n");
+  ASSERT_EQ(VORNChassisSerialGet(buf, sizeof buf), 0);
+  EXPECT_STREQ(buf, "");
   // Anyone may plant a FIFO in /tmp: it is not waited on.
   root.Remove("/tmp/vorn-chassis-serial-number");
   ASSERT_EQ(::mkfifo(root.Host("/tmp/vorn-chassis-serial-number").c_str(), 0666), 0);
