@@ -13,10 +13,10 @@
 #include "boot/flash_template.h"
 #include "boot/mtd.h"
 #include "boot/patch_info.h"
-#include "platform/clock.h"
 #include "platform/root.h"
 #include "platform/sys.h"
 #include "updater/boot/boot_files.h"
+#include "updater/boot/boot_util.h"
 #include "updater/boot/flash_update.h"
 #include "updater/boot_device.h"
 #include "updater/progress.h"
@@ -29,6 +29,8 @@
 #include "volume/volume.h"
 
 namespace {
+
+using updt::boot::BootTry;
 
 #define LOG(fmt, ...) UPDT_LOG(kSrcUpdater, fmt, ##__VA_ARGS__)
 
@@ -51,9 +53,6 @@ const UPDTPartitionDevice kDeviceTemplate[] = {
 UPDTPatchInfo gEmmcBootFileTable[kUPDTEmmcBootFileRows] = {};
 
 namespace {
-
-void RealSleep(unsigned seconds) { vxm::clock::SleepSeconds(seconds); }
-UPDTSleepFn gSleep = RealSleep;
 
 template <size_t M, size_t N>
 int Fill(UPDTPatchInfo (&table)[M], const UPDTPatchInfo (&tmpl)[N]) {
@@ -172,25 +171,37 @@ UPDTPhaseEnd BootPartitionLayout(UPDTRun& run) {
     return Fail(run, kUPDTBootBackup);
   }
   UPDTProgressWrite('P', 40);
-  for (int j = 0;; ++j) {
+  const auto install = [&] {
     if (UPDTPatchFilesInstall(rows, n, run.smallUpdate) != 0) {
       LOG("failed to install images");
       if (!gblGroupUpdate) UPDTBootFilesRestore(rows, n);
-      return Fail(run, kUPDTBootFilesInstall);
+      run.Fail(kUPDTBootFilesInstall, 'P');
+      return false;
     }
     UPDTProgressWrite('P', 60);
-    if (run.smallUpdate) break;
     // Read back what reached the medium, not the page cache.
-    boot.Release();
-    gSleep(5);
-    if (!boot.Mount()) {
-      LOG("fail to unlock boot partition");
-      return Fail(run, kUPDTBootPartition);
-    }
-    if (VORNBootVerifyPatch(kBootMountPoint) == 0) break;
-    LOG("failed to verify images, retry %d", j);
-    if (gblGroupUpdate) return Fail(run, kUPDTBootPartition);
-    if (j == 4) {
+    if (!run.smallUpdate) boot.Release();
+    return true;
+  };
+  if (!install()) return UPDTPhaseEnd::kTail;
+  if (!run.smallUpdate) {
+    updt::boot::BootPartitionPause();
+    const BootTry verified = updt::boot::RetryBootPartition(
+        [&](int j) {
+          if (!boot.Mount()) {
+            LOG("fail to unlock boot partition");
+            run.Fail(kUPDTBootPartition, 'P');
+            return BootTry::kStop;
+          }
+          if (VORNBootVerifyPatch(kBootMountPoint) == 0) return BootTry::kDone;
+          LOG("failed to verify images, retry %d", j);
+          if (!gblGroupUpdate) return BootTry::kAgain;
+          run.Fail(kUPDTBootPartition, 'P');
+          return BootTry::kStop;
+        },
+        [&](int) { return install(); });
+    if (verified == BootTry::kStop) return UPDTPhaseEnd::kTail;
+    if (verified == BootTry::kAgain) {
       // Files that never verified must not stay as the boot files.
       UPDTBootFilesRestore(rows, n);
       run.bootFilesRestored = true;
@@ -321,8 +332,6 @@ UPDTPhaseEnd RawFlashSteps(UPDTRun& run, bool emmc) {
 
 }  // namespace
 
-void UPDTSetBootSleep(UPDTSleepFn fn) { gSleep = fn ? fn : RealSleep; }
-
 int UPDTEmmcBootFilesRestore() {
   // A machine that boots from its removable boot partition never filled the
   // eMMC table: there is nothing of it to put back.
@@ -335,7 +344,9 @@ int UPDTEmmcBootFilesRestore() {
 int UPDTBootPartitionFilesRestore() {
   if (gBootFileTable[0].part == nullptr) return 0;
   BootMount boot = BootPartitions();
-  if (!boot.Mount()) {
+  // A mount refused now may pass a moment later.
+  if (updt::boot::RetryBootPartition(
+          [&](int) { return boot.Mount() ? BootTry::kDone : BootTry::kAgain; }) != BootTry::kDone) {
     LOG("fail to unlock boot partition");
     return -1;
   }

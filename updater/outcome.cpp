@@ -10,6 +10,8 @@
 #include "platform/root.h"
 #include "platform/sys.h"
 #include "updater/boot/backup_record.h"
+#include "updater/boot/boot_files.h"
+#include "updater/boot/boot_util.h"
 #include "updater/boot/flash_update.h"
 #include "updater/boot_device.h"
 #include "updater/progress.h"
@@ -39,10 +41,25 @@ void UPDTRemoveFlashBackup() {
   if (r != 0) UPDT_LOG(kSrc, "fail to remove %s [%d]", folder.c_str(), r);
 }
 
+namespace {
+
+// A reboot would start the patch's kernel over the old system: the user
+// must hear it, in syslog and in the update log.
+void ReportBootFilesNotRestored() {
+  const std::string line = "The old boot files were not put back, their copies are in " +
+                           updt::boot::Join(gszVolumePath, kBootBackupFolder) +
+                           ". Run the same update again before a reboot.";
+  UPDT_LOG(kSrc, "%s", line.c_str());
+  UPDTLogWrite(line.c_str());
+}
+
+}  // namespace
+
 void UPDTRollbackPath(UPDTRun& run) {
   bool keepBackup = false;
   if (!run.flashSkipped && !gblGroupUpdate) {
-    if (run.usbBoot && !run.bootFilesRestored) UPDTBootPartitionFilesRestore();
+    if (run.usbBoot && !run.bootFilesRestored && UPDTBootPartitionFilesRestore() != 0)
+      ReportBootFilesNotRestored();
     if (gblEmmcBoot) UPDTEmmcBootFilesRestore();
     if (run.fisRead && UPDTRollBack(run.fis.data(), run.fisCount) < 0) {
       UPDT_LOG(kSrc, "UPDTRollBack() fail");

@@ -65,9 +65,11 @@ bool CopyPrefix(const std::string& from, const std::string& to, uint64_t length)
   std::vector<char> buf(64 * 1024);
   while (length > 0) {
     size_t want = length < buf.size() ? static_cast<size_t>(length) : buf.size();
-    ssize_t n = ::read(in.get(), buf.data(), want);
-    if (n <= 0 || vxm::sys::write(out.get(), buf.data(), static_cast<size_t>(n)) != n) return false;
-    length -= static_cast<uint64_t>(n);
+    // Short only at the end of the copy, which must hold the length.
+    if (vxm::io::ReadFull(in.get(), buf.data(), want) != static_cast<ssize_t>(want) ||
+        !vxm::io::WriteAll(out.get(), buf.data(), want))
+      return false;
+    length -= want;
   }
   return ::fsync(out.get()) == 0;
 }

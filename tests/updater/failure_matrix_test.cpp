@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "support/boot_mount.h"
 #include "support/cksum.h"
 #include "support/flash.h"
 #include "support/root.h"
@@ -291,6 +292,51 @@ TEST(FailureMatrix, TheMachineUpdatesWithoutAFault) {
       EXPECT_EQ(m.root().Read("/dev/mtd1").substr(0, m.Kernel().size()), m.Kernel());
     } else {
       EXPECT_EQ(m.root().Read("/.emu/fs/dev/vornboot2/zImage"), m.Kernel());
+    }
+  }
+}
+
+// A failed staging whose rollback finds the boot partition refusing its
+// mount: the mount is tried as often as a verification, and when every try
+// is refused both logs say that the patch's boot files stayed, over the
+// old system.
+TEST(FailureMatrix, StagingFailsAndTheRollbackFindsTheBootPartitionRefusingItsMount) {
+  const std::string notRestored =
+      "The old boot files were not put back, their copies are in /volume1/vornb@ckup. Run the "
+      "same update again before a reboot.";
+  struct Case {
+    const char* name;
+    int refusals;
+    bool restored;
+  };
+  const Case cases[] = {
+      {"refused once", 1, true},
+      {"refused four times", 4, true},
+      {"refused at every try", 5, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FullMachine m(BootLayout::kBootPartition);
+    const updt_test::MachineState before = m.State();
+    vxm::test::RefuseMountsOnCue(m.root(), "/dev/vornboot2", "/tmp/bootmnt");
+    m.root().StubTool(
+        "/bin/mv", {"", 0, "mv \"$@\"; " + vxm::test::ArmMountRefusals(c.refusals) + "; exit 1"});
+    vxm::test::UpdaterRun run = m.Run({"-v", "/volume1"});
+    EXPECT_EQ(run.rc, 26) << run.err;
+    EXPECT_EQ(m.Record(), "C:-26:");
+    EXPECT_EQ(HasLine(m.root(), "fail to unlock boot partition"), !c.restored);
+    EXPECT_EQ(HasLine(m.root(), notRestored), !c.restored);
+    EXPECT_EQ(m.Log().find("\t" + notRestored + "\n") != std::string::npos, !c.restored);
+    EXPECT_NE(m.Log().find("\tFailed to accomplish the update! (errno = 26)\n"), std::string::npos);
+
+    const updt_test::MachineState after = m.State();
+    EXPECT_EQ(updt_test::Differences(before.volume, after.volume), "");
+    EXPECT_EQ(updt_test::Differences(before.patch, after.patch), "");
+    if (c.restored) {
+      EXPECT_EQ(updt_test::Differences(before.boot, after.boot), "");
+    } else {
+      EXPECT_EQ(m.root().Read("/.emu/fs/dev/vornboot2/zImage"), m.Kernel());
+      EXPECT_EQ(m.root().Read("/volume1/vornb@ckup/zImage"), "old");
     }
   }
 }

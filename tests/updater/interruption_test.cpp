@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/io.h"
+#include "support/boot_mount.h"
 #include "support/root.h"
 #include "updater/full_machine.h"
 #include "updater/machine.h"
@@ -241,6 +242,29 @@ TEST(Interruption, KilledAtEachDecompressStagingCallOnBootPartition) {
 // partition stays: the rerun must not take that mount for another holder's.
 TEST(Interruption, KilledAtEachBootPartitionCallThenRunAgain) {
   EXPECT_GT(KillAtEachCall(updt_test::BootLayout::kBootPartition, {"-v", "/volume1"}, 'P'), 0);
+}
+
+// A failed staging whose rollback could not mount the boot partition left
+// the patch's boot files over the old system. Once the partition mounts,
+// the same update run again completes, or, with the staging still failing,
+// puts the old files back.
+TEST(Interruption, RollbackThatCouldNotMountTheBootPartitionThenRunAgain) {
+  for (bool stagingFails : {false, true}) {
+    SCOPED_TRACE(stagingFails ? "the staging still failing" : "the staging passing");
+    FullMachine m(updt_test::BootLayout::kBootPartition);
+    const updt_test::MachineState before = m.State();
+    vxm::test::RefuseMountsOnCue(m.root(), "/dev/vornboot2", "/tmp/bootmnt");
+    m.root().StubTool("/bin/mv",
+                      {"", 0, "mv \"$@\"; " + vxm::test::ArmMountRefusals(-1) + "; exit 1"});
+    ASSERT_EQ(m.Run({"-v", "/volume1"}).rc, 26);
+    EXPECT_NE(m.Log().find("\tThe old boot files were not put back"), std::string::npos);
+    vxm::test::HealMounts(m.root());
+    if (stagingFails)
+      m.root().StubTool("/bin/mv", {"", 0, "mv \"$@\"; exit 1"});
+    else
+      m.root().LinkTool("/bin/mv");
+    EXPECT_EQ(SecondRun(m, {"-v", "/volume1"}, &before), "");
+  }
 }
 
 }  // namespace

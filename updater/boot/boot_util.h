@@ -20,4 +20,32 @@ inline std::string Join(const std::string& a, const std::string& b) { return a +
 // A platform path exists (stat succeeds).
 bool Exists(const std::string& path);
 
+// The boot partition tried again: after an install its verification, for
+// a restore its mount. At most five tries, five seconds apart.
+inline constexpr int kBootPartitionTries = 5;
+inline constexpr unsigned kBootPartitionPauseSeconds = 5;
+
+// The wait before the boot partition is mounted again: the test clock's,
+// or the sleep a test set (UPDTSetBootSleep).
+void BootPartitionPause();
+
+enum class BootTry { kDone, kAgain, kStop };
+
+// Runs `attempt` with the try number (from 0) until it gives kDone or
+// kStop, or kAgain for the last try; before each further try `again` runs
+// (false stops) and the pause passes.
+template <class Attempt, class Again>
+BootTry RetryBootPartition(Attempt attempt, Again again) {
+  for (int j = 0;; ++j) {
+    const BootTry r = attempt(j);
+    if (r != BootTry::kAgain || j + 1 == kBootPartitionTries) return r;
+    if (!again(j)) return BootTry::kStop;
+    BootPartitionPause();
+  }
+}
+template <class Attempt>
+BootTry RetryBootPartition(Attempt attempt) {
+  return RetryBootPartition(attempt, [](int) { return true; });
+}
+
 }  // namespace updt::boot
