@@ -56,20 +56,25 @@ void ReportBootFilesNotRestored() {
 }  // namespace
 
 void UPDTRollbackPath(UPDTRun& run) {
-  bool keepBackup = false;
+  // What the backup folder must be kept for, when anything.
+  const char* keptFor = nullptr;
   if (!run.flashSkipped && !gblGroupUpdate) {
-    if (run.usbBoot && !run.bootFilesRestored && UPDTBootPartitionFilesRestore() != 0)
+    if (run.usbBoot && !run.bootFilesRestored && UPDTBootPartitionFilesRestore() != 0) {
       ReportBootFilesNotRestored();
+      // Its record has the rerun keep vornb@ckup: a partition left with some
+      // old files and some new would otherwise be saved over the only copies.
+      keptFor = "the boot files' record";
+    }
     if (gblEmmcBoot) UPDTEmmcBootFilesRestore();
     if (run.fisRead && UPDTRollBack(run.fis.data(), run.fisCount) < 0) {
       UPDT_LOG(kSrc, "UPDTRollBack() fail");
       // The old images now live only in the backup folder.
-      keepBackup = true;
+      keptFor = "the flash images";
     }
     UPDTCleanUpgradeFiles();
   }
-  if (keepBackup) {
-    UPDT_LOG(kSrc, "keep %s/%s for the flash images", gszPatchDir, vxm::boot::kBackupFolder);
+  if (keptFor) {
+    UPDT_LOG(kSrc, "keep %s/%s for %s", gszPatchDir, vxm::boot::kBackupFolder, keptFor);
     return;
   }
   UPDTRemoveFlashBackup();

@@ -267,4 +267,26 @@ TEST(Interruption, RollbackThatCouldNotMountTheBootPartitionThenRunAgain) {
   }
 }
 
+// The rollback mounts the partition but puts back only some of the files:
+// the rerun must still have the first run's copies of the others.
+TEST(Interruption, RollbackThatPutBackOnlySomeBootFilesThenRunAgain) {
+  for (bool stagingFails : {false, true}) {
+    SCOPED_TRACE(stagingFails ? "the staging still failing" : "the staging passing");
+    FullMachine m(updt_test::BootLayout::kBootPartition);
+    const updt_test::MachineState before = m.State();
+    m.root().StubTool("/bin/mv", {"", 0, "mv \"$@\"; exit 1"});
+    m.root().StubTool(
+        "/bin/cp", {"", 0, "case \"$2\" in */vornb@ckup/rd.gz) exit 1;; esac; exec cp \"$@\""});
+    ASSERT_EQ(m.Run({"-v", "/volume1"}).rc, 26);
+    EXPECT_NE(m.Log().find("\tThe old boot files were not put back"), std::string::npos);
+    EXPECT_EQ(m.root().Read("/.emu/fs/dev/vornboot2/zImage"),
+              m.root().Read("/volume1/vornb@ckup/zImage"));
+    EXPECT_NE(m.root().Read("/.emu/fs/dev/vornboot2/rd.gz"),
+              m.root().Read("/volume1/vornb@ckup/rd.gz"));
+    m.root().LinkTool("/bin/cp");
+    if (!stagingFails) m.root().LinkTool("/bin/mv");
+    EXPECT_EQ(SecondRun(m, {"-v", "/volume1"}, &before), "");
+  }
+}
+
 }  // namespace
