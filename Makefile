@@ -12,7 +12,7 @@ BENCH := build/bench
 FUZZ := build/fuzz
 FUZZ_SECONDS ?= 600
 FUZZ_JOBS ?= 1
-FUZZ_TARGETS ?= kvfile version cksum fis mounts voltab servicecfg diskaction compatdb driveattr nodestatus
+FUZZ_TARGETS ?= kvfile version cksum flashplan bootrecord vault fis mounts voltab servicecfg diskaction compatdb driveattr nodestatus
 
 .PHONY: all deps build build-san test fuzz demo bench clean
 

@@ -4,10 +4,8 @@
 // erase blocks between partitions with backup copies standing in for
 // images the patch lacks.
 #include <fuzzer/FuzzedDataProvider.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -41,12 +39,6 @@ void Tables() {
   gBootFileTableCount = 6;
 }
 
-// A sparse file of that length.
-void Sized(vxm::fuzz::Root& root, const std::string& path, uint64_t length) {
-  root.Write(path, "");
-  if (::truncate(root.Host(path).c_str(), static_cast<off_t>(length)) != 0) std::abort();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -71,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   root.Write("/.emu/mtd5", "type=nor\nsize=" + std::to_string(flash.size()) +
                                "\nerasesize=" + std::to_string(erase) + "\n");
   for (int i = 1; i < 6; ++i)
-    if (withImage[i]) Sized(root, std::string(kPatch) + "/" + kFiles[i], images[i]);
+    if (withImage[i]) root.Sized(std::string(kPatch) + "/" + kFiles[i], images[i]);
 
   int length = 0;
   if (VORNMTDGetPartitionInfo(kDevices[5], nullptr, 0, &length) < 0) return 0;
@@ -88,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int idx = GetIdxByName(kParts[i], fis.data(), count);
     if (!withBackup[i] || idx < 0) continue;
     uint32_t bytes = VORNFISRecordSize(fis.data(), idx);
-    if (bytes <= kBackupMax) Sized(root, std::string(kPatch) + "/b@ckup/mtd_" + kParts[i], bytes);
+    if (bytes <= kBackupMax) root.Sized(std::string(kPatch) + "/b@ckup/mtd_" + kParts[i], bytes);
   }
   if (UPDTInitPatchInfo(fis.data(), count) == 0)
     ErrUPDTAdjustPartitionSize(gBootFileTable, gBootFileTableCount);

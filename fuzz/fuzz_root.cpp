@@ -59,4 +59,10 @@ void Root::Write(std::string_view platformPath, std::string_view bytes, mode_t m
   ::fchmod(fd.get(), mode);
 }
 
+void Root::Sized(std::string_view platformPath, uint64_t length) const {
+  Write(platformPath, "");
+  if (::truncate(Host(platformPath).c_str(), static_cast<off_t>(length)) != 0)
+    throw std::runtime_error("cannot size " + Host(platformPath));
+}
+
 }  // namespace vxm::fuzz

@@ -26,6 +26,8 @@ class Root {
   std::string Host(std::string_view platformPath) const;
   // Writes the bytes at a platform path, making its folders.
   void Write(std::string_view platformPath, std::string_view bytes, mode_t mode = 0644) const;
+  // A sparse file of that length at a platform path, making its folders.
+  void Sized(std::string_view platformPath, uint64_t length) const;
   void Mkdir(std::string_view platformPath) const;
 
  private:

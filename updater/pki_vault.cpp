@@ -59,11 +59,6 @@ bool WholeCpuinfoDigest(unsigned char* out) {
   return crypto_generichash_final(&state, out, kDigest) == 0;
 }
 
-bool LegacyKeyGet(unsigned char* key) {
-  SecureBytes cpu(kDigest);
-  return cpu && WholeCpuinfoDigest(cpu.get()) && KeyOver(cpu.get(), key);
-}
-
 bool NonceGet(unsigned char* nonce) { return VORNMachineSerialDigestNonce(nonce, kNonce) == 1; }
 
 enum class Read { kOk, kOpen, kShape, kShort, kDecrypt };
@@ -108,7 +103,7 @@ int Load(unsigned char* content, size_t length, bool legacy) {
   SecureBytes key(kKey);
   SecureBytes nonce(kNonce);
   if (!key || !nonce) return 0;
-  if (!(legacy ? LegacyKeyGet(key.get()) : VORNPKIVaultKeyGet(key.get()))) {
+  if (!(legacy ? VORNPKIVaultLegacyKeyGet(key.get()) : VORNPKIVaultKeyGet(key.get()))) {
     Syslog(LOG_ERR, legacy ? "fail to get legacy key" : "fail to get key");
     return 0;
   }
@@ -128,6 +123,12 @@ int VORNPKIVaultKeyGet(unsigned char* key) {
   SecureBytes cpu(kDigest);
   if (!cpu || !VORNMachineCpuDigest(cpu.get(), kDigest)) return 0;
   return KeyOver(cpu.get(), key) ? 1 : 0;
+}
+
+int VORNPKIVaultLegacyKeyGet(unsigned char* key) {
+  if (!key) return 0;
+  SecureBytes cpu(kDigest);
+  return cpu && WholeCpuinfoDigest(cpu.get()) && KeyOver(cpu.get(), key) ? 1 : 0;
 }
 
 int VORNPKIVaultLoad(unsigned char* content, size_t length) { return Load(content, length, false); }

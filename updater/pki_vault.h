@@ -19,3 +19,5 @@ int VORNPKIVaultSetPerm(void);  // always 1
 int VORNPKIVaultExists(void);
 int VORNPKIVaultOpen(void);                  // always 1
 int VORNPKIVaultKeyGet(unsigned char* key);  // 32 bytes
+// The key older systems sealed the vault with (32 bytes); 1 or 0.
+int VORNPKIVaultLegacyKeyGet(unsigned char* key);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -276,6 +277,102 @@ TEST(FailureMatrix, FinishedUpdateRunAgainFailsAtStagingWithTheOldBootFiles) {
   EXPECT_EQ(m.Run({"-v", "/volume1"}).rc, 26);
   EXPECT_EQ(m.Record(), "C:-26:");
   EXPECT_EQ(updt_test::Differences(first.boot, m.State().boot), "");
+}
+
+// A first run stopped after it recorded its backups (killed while it
+// installed the boot files, or the power lost while it wrote the kernel),
+// its record then damaged, and the same update run again with staging
+// failing: the rerun stops before it changes anything, and the copies it
+// found still hold the boot device from before the first run.
+TEST(FailureMatrix, DamagedRecordAfterAnInterruptionKeepsTheCopies) {
+  struct Stop {
+    const char* name;
+    BootLayout layout;
+    const char* record;
+    const char* copies;  // the folder of the copies that the record guards
+    std::function<void(const FullMachine&)> firstRun;
+  };
+  const Stop stops[] = {
+      {"killed once the new kernel is on the boot partition", BootLayout::kBootPartition,
+       "boot_files.saved", "/volume1/vornb@ckup",
+       [](const FullMachine& m) {
+         m.KillAtCall('P', 0, true, "upd@te/zImage");
+         ASSERT_EQ(m.Run({"-v", "/volume1"}).rc, 128 + SIGKILL);
+         m.AwaitRunLock();
+         m.KillAtCall('P', 0, false);
+       }},
+      // Set size, unlock and three erases: the kernel's partition is blank.
+      {"power lost with the kernel erased", BootLayout::kRawFlash, "flash.plan",
+       "/volume1/upd@te/b@ckup",
+       [](const FullMachine& m) {
+         m.root().Write("/.emu/power", "cut_after=5\n");
+         ASSERT_EQ(m.Run({"-v", "/volume1"}).rc, 128 + SIGKILL);
+         m.root().Remove("/.emu/power");
+       }},
+  };
+  struct Damage {
+    const char* name;
+    std::function<void(const TestRoot&, const std::string& record)> apply;
+  };
+  const Damage damages[] = {
+      {"cut in half",
+       [](const TestRoot& r, const std::string& p) {
+         r.Write(p, r.Read(p).substr(0, r.Read(p).size() / 2));
+       }},
+      {"a byte changed",
+       [](const TestRoot& r, const std::string& p) {
+         std::string text = r.Read(p);
+         text[text.size() / 3] ^= 0x20;
+         r.Write(p, text);
+       }},
+      {"emptied", [](const TestRoot& r, const std::string& p) { r.Write(p, ""); }},
+      // Whole, but not where the updater puts its records.
+      {"a link to it in its place",
+       [](const TestRoot& r, const std::string& p) {
+         r.Write("/root/record", r.Read(p));
+         r.Remove(p);
+         ASSERT_EQ(::symlink(r.Host("/root/record").c_str(), r.Host(p).c_str()), 0);
+       }},
+  };
+  for (const Stop& stop : stops) {
+    for (const Damage& damage : damages) {
+      SCOPED_TRACE(std::string(stop.name) + ", the record " + damage.name);
+      FullMachine m(stop.layout);
+      const TestRoot& r = m.root();
+      const updt_test::MachineState first = m.State();
+      stop.firstRun(m);
+      const std::string record = InPatch(std::string("b@ckup/") + stop.record);
+      ASSERT_TRUE(r.Exists(record));
+      damage.apply(r, record);
+      r.StubTool(VLIBC_CKSUM_TOOL,
+                 {"", 0, "case \"$3\" in VornUpgrade*) exit 1;; *) exec cksum \"$3\";; esac"});
+      const updt_test::MachineState before = m.State();
+      const updt_test::Tree copies = updt_test::ReadTree(r.Host(stop.copies));
+
+      EXPECT_EQ(m.Run({"-v", "/volume1"}).rc, 15);
+      EXPECT_EQ(m.Record(), "P:-15:");
+      const std::string line = "damaged backup record [" + record + "]";
+      EXPECT_TRUE(HasLine(r, line));
+      EXPECT_NE(m.Log().find("\t" + line + "\n"), std::string::npos);
+      EXPECT_NE(m.Log().find("\tFailed to accomplish the update! (errno = 15)\n"),
+                std::string::npos);
+      const updt_test::MachineState after = m.State();
+      EXPECT_EQ(updt_test::Differences(before.boot, after.boot), "");
+      EXPECT_EQ(updt_test::Differences(before.volume, after.volume), "");
+      EXPECT_EQ(updt_test::Differences(before.patch, after.patch), "");
+      EXPECT_EQ(updt_test::Differences(copies, updt_test::ReadTree(r.Host(stop.copies))), "");
+      // What a repair by hand puts back.
+      if (stop.layout == BootLayout::kBootPartition) {
+        for (const char* file : {"zImage", "rd.gz", "vendor", "checksum.vorn"})
+          EXPECT_EQ(copies.at(file), first.boot.at(file)) << file;
+      } else {
+        for (int i = 0; i < 6; ++i) {
+          const std::string part = vxm::test::kTemplateParts[i];
+          EXPECT_TRUE(copies.at("mtd_" + part) == first.boot.at("mtd" + std::to_string(i))) << part;
+        }
+      }
+    }
+  }
 }
 
 // The fixture's machine, untouched, takes the update: the matrix's faults

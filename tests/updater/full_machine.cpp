@@ -126,7 +126,10 @@ MachineState FullMachine::State() const {
   if (layout_ == BootLayout::kRawFlash) {
     s.boot = ReadTree(root_.Host("/dev"));
   } else {
-    s.boot = ReadTree(root_.Host("/.emu/fs/dev/vornboot2"));
+    // A killed run leaves the partition mounted: its files stand at the
+    // mount point then.
+    const bool mounted = root_.Read("/proc/mounts").find(" /tmp/bootmnt ") != std::string::npos;
+    s.boot = ReadTree(root_.Host(mounted ? "/tmp/bootmnt" : "/.emu/fs/dev/vornboot2"));
     s.boot["/dev/vornboot2"] = root_.Read("/dev/vornboot2");
   }
   s.volume = ReadTree(root_.Host("/volume1"), {"upd@te", "vornb@ckup"});

@@ -22,6 +22,7 @@
 #include "support/root.h"
 #include "updater/full_machine.h"
 #include "updater/machine.h"
+#include "vlibc/cksum.h"
 
 extern char** environ;
 
@@ -154,22 +155,25 @@ TEST(Interruption, KilledAtEachPhaseThenRunAgain) {
   }
 }
 
+// The changes a whole update makes to the flash of a machine with that
+// kernel in its patch.
+uint64_t FlashChanges(size_t kernel) {
+  FullMachine m(updt_test::BootLayout::kRawFlash, kernel);
+  m.root().Write("/.emu/power", "");
+  vxm::test::UpdaterRun run = m.Run({"-v", "/volume1"});
+  EXPECT_EQ(run.rc, 0) << ::testing::PrintToString(m.root().SyslogLines());
+  EXPECT_EQ(m.Incomplete(), "");
+  if (run.rc != 0) return 0;
+  return std::stoull(m.root().Read("/.emu/power").substr(std::string("changes=").size()));
+}
+
 // A kernel that fits its partition, and one that takes an erase block from
 // the ramdisk's: the sizes and FIS entries of both partitions change. Each
 // rerun finishes the update, also over a directory left half resized.
 TEST(Interruption, PowerCutAtEachFlashChangeThenRunAgain) {
   for (size_t kernel : {size_t{0x20123}, size_t{0x40123}}) {
     SCOPED_TRACE("kernel of " + std::to_string(kernel) + " bytes");
-    // The changes a whole update makes to the flash.
-    uint64_t changes = 0;
-    {
-      FullMachine m(updt_test::BootLayout::kRawFlash, kernel);
-      m.root().Write("/.emu/power", "");
-      vxm::test::UpdaterRun run = m.Run({"-v", "/volume1"});
-      ASSERT_EQ(run.rc, 0) << ::testing::PrintToString(m.root().SyslogLines());
-      ASSERT_EQ(m.Incomplete(), "");
-      changes = std::stoull(m.root().Read("/.emu/power").substr(std::string("changes=").size()));
-    }
+    const uint64_t changes = FlashChanges(kernel);
     ASSERT_GT(changes, 3u);
     for (uint64_t cut = 0; cut < changes; ++cut) {
       SCOPED_TRACE("power lost after " + std::to_string(cut) + " changes");
@@ -187,10 +191,16 @@ bool BootPartitionMounted(const FullMachine& m) {
   return m.root().Read("/proc/mounts").find(" /tmp/bootmnt ") != std::string::npos;
 }
 
+// What the run after a kill must have done, given the machine as it was
+// before the first run: "" when it did.
+using Rerun = std::function<std::string(const FullMachine&, const updt_test::MachineState& before)>;
+
 // A run killed at each tool call it makes at `stage` (before the tool runs
-// and right after), then the same update again; the runs whose kill left
-// the boot partition mounted.
-int KillAtEachCall(updt_test::BootLayout layout, const std::vector<std::string>& args, char stage) {
+// and right after), then the same update again (`rerun`, by default one
+// that SecondRun accepts); the runs whose kill left the boot partition
+// mounted.
+int KillAtEachCall(updt_test::BootLayout layout, const std::vector<std::string>& args, char stage,
+                   const Rerun& rerun = nullptr) {
   size_t calls = 0;
   {
     FullMachine m(layout);
@@ -213,7 +223,7 @@ int KillAtEachCall(updt_test::BootLayout layout, const std::vector<std::string>&
       SCOPED_TRACE("at " + (made.empty() ? std::string("no call") : made.back()));
       leftMounted += BootPartitionMounted(m);
       m.KillAtCall(stage, 0, false);
-      EXPECT_EQ(SecondRun(m, args, &before), "");
+      EXPECT_EQ(rerun ? rerun(m, before) : SecondRun(m, args, &before), "");
       EXPECT_FALSE(BootPartitionMounted(m));
     }
   }
@@ -287,6 +297,85 @@ TEST(Interruption, RollbackThatPutBackOnlySomeBootFilesThenRunAgain) {
     if (!stagingFails) m.root().LinkTool("/bin/mv");
     EXPECT_EQ(SecondRun(m, {"-v", "/volume1"}, &before), "");
   }
+}
+
+// A first run stopped once it recorded its backups, the record then cut
+// short, and the same update run again with staging failing. The rerun
+// either puts the machine back as it was before the first run, or stops
+// before it changes anything (15; 19 when the directory it finds overlaps),
+// naming the record and leaving the copies as the first run took them.
+// "" when it did one of the two.
+std::string RerunOverADamagedRecord(const FullMachine& m, const std::string& record,
+                                    const std::string& copiesFolder,
+                                    const updt_test::MachineState& first) {
+  const TestRoot& root = m.root();
+  const std::string text = root.Read(record);
+  root.Write(record, text.substr(0, text.size() / 2));
+  root.StubTool(VLIBC_CKSUM_TOOL,
+                {"", 0, "case \"$3\" in VornUpgrade*) exit 1;; *) exec cksum \"$3\";; esac"});
+  const updt_test::MachineState before = m.State();
+  const updt_test::Tree copies = updt_test::ReadTree(root.Host(copiesFolder));
+  const size_t logged = m.Log().size();
+  const int rc = m.Run({"-v", "/volume1"}).rc;
+  const std::string failed = "failed with " + std::to_string(rc);
+  if (rc == 0) return "completed";
+  if (m.Log().find(kFailure + std::to_string(rc) + ")", logged) == std::string::npos)
+    return failed + " and no outcome line";
+  const updt_test::MachineState after = m.State();
+  if (updt_test::Differences(first.boot, after.boot) +
+          updt_test::Differences(first.volume, after.volume) +
+          updt_test::Differences(first.patch, after.patch) ==
+      "")
+    return "";
+  if (rc != 15 && !(rc == 19 && updt_test::HasLine(root, "overlap in the FIS directory")))
+    return failed + ", the machine not restored";
+  if (!updt_test::HasLine(root, "damaged backup record [" + record + "]"))
+    return failed + " without a line for the record";
+  return updt_test::Differences(before.boot, after.boot) +
+         updt_test::Differences(before.volume, after.volume) +
+         updt_test::Differences(before.patch, after.patch) +
+         updt_test::Differences(copies, updt_test::ReadTree(root.Host(copiesFolder)));
+}
+
+TEST(Interruption, PowerCutAtEachFlashChangeThenADamagedPlan) {
+  for (size_t kernel : {size_t{0x20123}, size_t{0x40123}}) {
+    SCOPED_TRACE("kernel of " + std::to_string(kernel) + " bytes");
+    const uint64_t changes = FlashChanges(kernel);
+    for (uint64_t cut = 0; cut < changes; ++cut) {
+      SCOPED_TRACE("power lost after " + std::to_string(cut) + " changes");
+      FullMachine m(updt_test::BootLayout::kRawFlash, kernel);
+      const updt_test::MachineState first = m.State();
+      m.root().Write("/.emu/power", "cut_after=" + std::to_string(cut) + "\n");
+      EXPECT_EQ(m.Run({"-v", "/volume1"}).rc, 128 + SIGKILL);
+      m.root().Remove("/.emu/power");
+      const std::string copies = std::string(kPatchDir) + "/b@ckup";
+      EXPECT_EQ(RerunOverADamagedRecord(m, copies + "/flash.plan", copies, first), "");
+      // Partitions are too long to print.
+      for (size_t i = 0; i < 6; ++i)
+        EXPECT_TRUE(m.root().Read(copies + "/mtd_" + vxm::test::kTemplateParts[i]) ==
+                    first.boot.at("mtd" + std::to_string(i)))
+            << vxm::test::kTemplateParts[i];
+    }
+  }
+}
+
+TEST(Interruption, KilledAtEachBootPartitionCallThenADamagedRecord) {
+  const std::vector<std::string> args = {"-v", "/volume1"};
+  const std::string record = std::string(kPatchDir) + "/b@ckup/boot_files.saved";
+  int damaged = 0;
+  KillAtEachCall(
+      updt_test::BootLayout::kBootPartition, args, 'P',
+      [&](const FullMachine& m, const updt_test::MachineState& first) {
+        // Killed before the backup was whole: there is no record.
+        if (!m.root().Exists(record)) return SecondRun(m, args, &first);
+        ++damaged;
+        std::string why = RerunOverADamagedRecord(m, record, "/volume1/vornb@ckup", first);
+        for (const char* file : {"zImage", "rd.gz", "vendor", "checksum.vorn"})
+          if (m.root().Read(std::string("/volume1/vornb@ckup/") + file) != first.boot.at(file))
+            why += std::string("the copy of ") + file + " is not the old one\n";
+        return why;
+      });
+  EXPECT_GT(damaged, 0);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Records that an update keeps in the patch's flash backup folder while it
 // is unfinished: they tell a rerun of the same update which backups still
 // hold the boot device as it was before the first run. Each is replaced
-// whole (temporary file, sync, rename) and read back only when it is a
-// small regular file; the folder's removal drops them first.
+// whole (temporary file, sync, rename) with a sum line at its end, and
+// read back only when it is a small regular file whose sum holds; the
+// folder's removal drops them first.
 #pragma once
 
 #include <string>
@@ -14,9 +15,26 @@ inline constexpr const char* kBootFilesRecord = "boot_files.saved";
 // The flash update's plan: the directory before and after, and the images.
 inline constexpr const char* kFlashPlanRecord = "flash.plan";
 
+enum class RecordRead {
+  kAbsent,
+  kRead,
+  // Something stands in the record's place that is not a whole record: a
+  // damaged medium, a cut file, an entry the updater never writes there.
+  kDamaged,
+};
+
 bool WriteBackupRecord(const char* name, const std::string& text);
-// false when the record is missing, not a regular file or implausibly large.
-bool ReadBackupRecord(const char* name, std::string* text);
+// The text as written, without its sum line, when kRead.
+RecordRead ReadBackupRecord(const char* name, std::string* text);
+// "damaged backup record [PATH]" for the record of that name.
+std::string DamagedRecordLine(const char* name);
+// A record is present but damaged. While one is, the folders' copies may
+// be the only ones left of the machine from before the update, and nothing
+// tells what they hold: no backup may delete, overwrite or take them again.
+bool BackupRecordDamaged();
+// true, after a line that names the record in syslog and the update log,
+// when a backup must not run for a damaged record.
+bool BackupBarredByDamagedRecord();
 void DropBackupRecords();
 
 }  // namespace updt::boot

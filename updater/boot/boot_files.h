@@ -20,6 +20,7 @@ int UPDTBootFilesRestore(const UPDTPatchInfo* rows, int count);
 // files that the first run already replaced. The record is taken after
 // the backup and before the first file is installed; without it the backup
 // is kept too when the partition already holds each of the patch's images
-// and vornb@ckup a copy of each.
+// and vornb@ckup a copy of each. Beside a damaged record in b@ckup only
+// that evidence keeps it, and UPDTBootFilesBackup refuses (-1).
 int UPDTBootFilesBackupKept(const UPDTPatchInfo* rows, int count);
 int UPDTBootFilesBackupRecord(const UPDTPatchInfo* rows, int count);

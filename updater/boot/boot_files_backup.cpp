@@ -8,6 +8,7 @@
 #include "platform/io.h"
 #include "platform/root.h"
 #include "platform/sys.h"
+#include "updater/boot/backup_record.h"
 #include "updater/boot/boot_files.h"
 #include "updater/boot/boot_util.h"
 #include "updater/updater_globals.h"
@@ -17,6 +18,9 @@
 using updt::boot::Join;
 
 int UPDTBootFilesBackup(const UPDTPatchInfo* rows, int count) {
+  // vornb@ckup may hold the only copies of the files from before an
+  // unfinished update, which the partition no longer has.
+  if (updt::boot::BackupBarredByDamagedRecord()) return -1;
   const std::string folder = Join(gszVolumePath, kBootBackupFolder);
   // A link in the folder's place would take the copies wherever it points:
   // it goes, and the folder is made anew.

@@ -72,18 +72,23 @@ bool ReplacedByAnEarlierRun(const UPDTPatchInfo* rows, int count) {
 
 int UPDTBootFilesBackupKept(const UPDTPatchInfo* rows, int count) {
   std::string text;
-  // Anything but the record of these very rows is no record.
-  if (!updt::boot::ReadBackupRecord(updt::boot::kBootFilesRecord, &text) ||
-      text != RecordText(rows, count)) {
-    if (!ReplacedByAnEarlierRun(rows, count)) return 0;
-    UPDT_BOOT_LOG(
-        "the boot files are already the patch's: keep the backup that an earlier run "
-        "took in %s/%s",
-        gszVolumePath, kBootBackupFolder);
+  // Anything but the record of these very rows is no record, and none is
+  // taken at its word beside a damaged one (the flash plan too: on eMMC
+  // the flash follows). Then only the partition's own evidence keeps the
+  // backup; else the backup refuses, before a file changes.
+  if (!updt::boot::BackupRecordDamaged() &&
+      updt::boot::ReadBackupRecord(updt::boot::kBootFilesRecord, &text) ==
+          updt::boot::RecordRead::kRead &&
+      text == RecordText(rows, count)) {
+    UPDT_BOOT_LOG("keep the boot files that an unfinished update saved in %s/%s", gszVolumePath,
+                  kBootBackupFolder);
     return 1;
   }
-  UPDT_BOOT_LOG("keep the boot files that an unfinished update saved in %s/%s", gszVolumePath,
-                kBootBackupFolder);
+  if (!ReplacedByAnEarlierRun(rows, count)) return 0;
+  UPDT_BOOT_LOG(
+      "the boot files are already the patch's: keep the backup that an earlier run "
+      "took in %s/%s",
+      gszVolumePath, kBootBackupFolder);
   return 1;
 }
 

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -67,12 +66,6 @@ bool Unhex(const std::string& s, std::vector<unsigned char>* out) {
   return true;
 }
 
-uint64_t Sum(const std::string& text) {
-  uint64_t h = 0xcbf29ce484222325ull;
-  for (unsigned char c : text) h = (h ^ c) * 0x100000001b3ull;
-  return h;
-}
-
 // The image of a row that rewrites a partition from its backup copy.
 std::string CopyName(const unsigned char* old, int idx) {
   return std::string(vxm::boot::kBackupFolder) + "/mtd_" + VORNFISRecordName(old, idx);
@@ -91,16 +84,8 @@ struct Plan {
   std::vector<std::pair<int, std::string>> rows;  // fneedupdate and image
 };
 
-std::string SumLine(const std::string& body) {
-  char line[32];
-  std::snprintf(line, sizeof line, "sum %016" PRIx64 "\n", Sum(body));
-  return line;
-}
-
 bool Parse(const std::string& text, Plan* plan) {
-  const size_t end = text.rfind("sum ");
-  if (end == std::string::npos || text.substr(end) != SumLine(text.substr(0, end))) return false;
-  std::istringstream in(text.substr(0, end));
+  std::istringstream in(text);
   std::string line;
   if (!std::getline(in, line) || line != kMagic) return false;
   while (std::getline(in, line)) {
@@ -167,7 +152,6 @@ int UPDTFlashPlanRecord(const void* fis, int count) {
     text += "new " + Hex(planned.data() + i * kFisRecordSize, kFisRecordSize) + "\n";
   for (const UPDTPatchInfo& row : rows)
     text += std::string("row ") + (row.fneedupdate == 1 ? "1 " : "0 ") + row.file + "\n";
-  text += SumLine(text);
   if (updt::boot::WriteBackupRecord(updt::boot::kFlashPlanRecord, text)) return 0;
   UPDT_FLASH_LOG("fail to record the flash plan [%m]");
   return -1;
@@ -176,13 +160,18 @@ int UPDTFlashPlanRecord(const void* fis, int count) {
 int UPDTFlashPlanResume(const void* fis, int count, std::vector<unsigned char>* oldDir) {
   std::string text;
   Plan plan;
-  if (!updt::boot::ReadBackupRecord(updt::boot::kFlashPlanRecord, &text)) return 0;
-  // A damaged plan, or one of another flash or another patch, is no plan.
-  auto foreign = [](const char* why) {
-    UPDT_FLASH_LOG("the recorded flash plan is not followed: %s", why);
+  using updt::boot::RecordRead;
+  const RecordRead read = updt::boot::ReadBackupRecord(updt::boot::kFlashPlanRecord, &text);
+  if (read == RecordRead::kAbsent) return 0;
+  // A plan of another flash or another patch is no plan; a damaged one is
+  // none either, and the backup refuses to run over its copies.
+  auto foreign = [](const std::string& why) {
+    UPDT_FLASH_LOG("the recorded flash plan is not followed: %s", why.c_str());
     return 0;
   };
-  if (!Parse(text, &plan)) return foreign("damaged");
+  if (read == RecordRead::kDamaged)
+    return foreign(updt::boot::DamagedRecordLine(updt::boot::kFlashPlanRecord));
+  if (!Parse(text, &plan)) return foreign("another form");
   const unsigned char* cur = Bytes(fis);
   const unsigned char* old = plan.old.data();
   const unsigned char* planned = plan.planned.data();

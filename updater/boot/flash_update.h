@@ -29,5 +29,6 @@ int UPDTFlashPlanRecord(const void* fis, int count);
 // The same update run again over a directory that the recorded plan
 // explains (each entry as it was before the plan or as planned): the rows
 // take up the plan again, *old gets the directory from before it and the
-// saved partitions stay; 1. 0: no plan, or a damaged or foreign one.
+// saved partitions stay; 1. 0: no plan, or a damaged or foreign one; over
+// a damaged one UPDTBackupOldPartition refuses (-1), keeping the copies.
 int UPDTFlashPlanResume(const void* fis, int count, std::vector<unsigned char>* old);
