@@ -67,9 +67,22 @@ bool SetSetting(char (&dst)[N], const char* src) {
   return true;
 }
 
+// The progress file is the running update's: a mistyped second command
+// must not make it read as failed.
+void BadCommandLineRecord() {
+  int fd = -1;
+  if (VLIBCFileLockTimeByFile(kRunLockFile, 1, 0, &fd) == 1) {
+    VLIBCFileUnlockByFile(fd);
+  } else if (VLIBCErrGet() == VLIBC_ERR_LOCK_TIMEOUT) {
+    UPDT_LOG(kSrc, "Another update is running on this machine, its progress is left as it is.");
+    return;
+  }
+  UPDTProgressWrite('A', kBadCommandLine);
+}
+
 int BadOption(int c) {
   UPDT_LOG(kSrc, "updater: invalid option [%c]", c);
-  UPDTProgressWrite('A', kBadCommandLine);
+  BadCommandLineRecord();
   return -1;
 }
 
@@ -136,7 +149,7 @@ int UPDTParseOptions(int argc, char** argv, UPDTOptions* opt) {
           opt->hookKind = 0;
         } else {
           UPDT_LOG(kSrc, "updater: invalid option for -k [pre/post]");
-          UPDTProgressWrite('A', kBadCommandLine);
+          BadCommandLineRecord();
           return -1;
         }
         break;

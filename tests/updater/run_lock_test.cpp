@@ -31,6 +31,8 @@ TEST(RunLock, SecondRunRefusedAtOnce) {
       {"on-disk check", {"-d", "/volume1/upd@te"}, false, true},
       {"recovery-patch check", {"-a", "/tmpRoot"}, true, false},
       {"usage", {"-h"}, true, false},
+      {"bad option", {"-q"}, true, false},
+      {"bad hook kind", {"-k", "later"}, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -53,6 +55,10 @@ TEST(RunLock, SecondRunRefusedAtOnce) {
       EXPECT_FALSE(HasLine(root, "==== Skip flash update ===="));
     } else if (c.args[0] == "-h") {
       EXPECT_EQ(run.rc, 0);
+    } else if (c.args[0] != "-a") {
+      // A mistyped second command leaves the running update's progress.
+      EXPECT_EQ(run.rc, 255);
+      EXPECT_FALSE(root.Exists("/tmp/update.progress"));
     }
     EXPECT_EQ(VLIBCFileUnlockByFile(held), 1);
   }
