@@ -19,6 +19,7 @@
 #include "updater/boot/boot_util.h"
 #include "updater/boot/flash_update.h"
 #include "updater/boot_device.h"
+#include "updater/patch_files_check.h"
 #include "updater/progress.h"
 #include "updater/run.h"
 #include "updater/staging.h"
@@ -391,6 +392,12 @@ UPDTPhaseEnd UPDTBootDeviceUpdate(UPDTRun& run) {
   run.driverBufferTaken = true;
 
   UPDTProgressWrite('P', 0);
+  const UPDTPatchInfo* bootFiles = run.usbBoot ? gBootFileTable
+                                   : emmc      ? gEmmcBootFileTable
+                                               : nullptr;
+  const int bootFileRows = run.usbBoot ? gBootFileTableCount : emmc ? kUPDTEmmcBootFileRows : 0;
+  if (UPDTCheckPatchEntries(run, bootFiles, bootFileRows) != UPDTPhaseEnd::kGoOn)
+    return UPDTPhaseEnd::kTail;
   if (VORNRedBootUpdCheckAndApply() != 0) {
     LOG("fail to check if the uboot update is needed");
     return Fail(run, kUPDTBootLoaderScript);

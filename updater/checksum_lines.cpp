@@ -5,8 +5,8 @@
 #include <memory>
 #include <string_view>
 
+#include "core/file_regular.h"
 #include "platform/io.h"
-#include "platform/sys.h"
 
 namespace {
 
@@ -26,7 +26,8 @@ std::string_view NameField(std::string_view line) {
 }  // namespace
 
 int UPDTChecksumLinesFor(const char* list, const std::string& name, std::string* out, bool folder) {
-  vxm::UniqueFile in(vxm::sys::fopen(list, "re"));
+  // Not waited on: a FIFO in the list's place reads as no list.
+  vxm::UniqueFile in(vlibc::file::OpenRegularStream(list));
   if (!in) return 2;
   char* buf = nullptr;
   size_t cap = 0;

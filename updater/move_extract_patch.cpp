@@ -17,6 +17,7 @@
 #include "platform/root.h"
 #include "platform/sys.h"
 #include "updater/checksum_lines.h"
+#include "updater/patch_files_check.h"
 #include "updater/progress.h"
 #include "updater/staging.h"
 #include "updater/updater_globals.h"
@@ -320,6 +321,8 @@ bool FinishStaging(const std::string& dir, const std::string& vol) {
 int UPDTMoveExtractPatch(const UPDTPatchVersion* patch, int extract) {
   if (!patch) return -1;
   const std::string dir = gszPatchDir, vol = gszVolumePath;
+  // Also where the boot-device phase, which checks them first, was skipped.
+  if (!UPDTStagingEntriesFit()) return -1;
   const bool archive = Exists(dir + "/hda1.tgz");
   if (archive ? !StageSystemArchive(*patch, extract, dir, vol) : !FinishStaging(dir, vol)) {
     UPDTCleanUpgradeFiles();

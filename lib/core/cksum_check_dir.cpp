@@ -12,6 +12,7 @@
 #include "core/cksum_internal.h"
 #include "core/command.h"
 #include "core/file_kv.h"
+#include "core/file_regular.h"
 #include "platform/io.h"
 #include "platform/log.h"
 #include "platform/root.h"
@@ -256,7 +257,8 @@ constexpr size_t kRunBytes = 256 * 1024;
 int VORNCksumCheckDir(const char* dir, int trailerRequired) {
   if (!dir || !*dir) return VLIBC_CKSUM_NO_DIR;
   const std::string folder(dir);
-  vxm::UniqueFile list(vxm::sys::fopen((folder + "/" VLIBC_CKSUM_LIST).c_str(), "r"));
+  // A FIFO in the list's place is no list, and is not waited on.
+  vxm::UniqueFile list(vlibc::file::OpenRegularStream((folder + "/" VLIBC_CKSUM_LIST).c_str()));
   if (!list) return VLIBC_ERR_OPEN;
   vlibc::kv::LineReader lines(list.get());
   // Inside the folder the files are named by their short names: each call

@@ -67,7 +67,8 @@ int vlibc::cksum::SampleOf(const char* path, const struct stat& st, int64_t* pos
     return 0;
   }
   const int64_t at = ReadPosition(offset, fileSize);
-  vxm::UniqueFd f(vxm::sys::open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  // Not waited on should a FIFO have taken the file's place since.
+  vxm::UniqueFd f(vxm::sys::open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (!f) return VLIBC_ERR_OPEN;
   unsigned char bytes[4] = {0, 0, 0, 0};
   const size_t want = fileSize < 4 ? static_cast<size_t>(fileSize) : 4;

@@ -224,16 +224,16 @@ namespace {
 // Far beyond any run's need: only a run that hangs meets it.
 constexpr std::chrono::seconds kRunLimit{120};
 
-// Reaps the child, killing it first when it has not ended within
-// kRunLimit; false when it had to be killed.
-bool WaitWithin(pid_t pid, int* status) {
+// Reaps the child, killing it first when it has not ended within the
+// limit; false when it had to be killed.
+bool WaitWithin(pid_t pid, int* status, std::chrono::milliseconds limit) {
   vxm::UniqueFd ended(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
   bool inTime = true;
   if (ended) {
     struct pollfd p {
       ended.get(), POLLIN, 0
     };
-    const int limitMs = static_cast<int>(std::chrono::milliseconds(kRunLimit).count());
+    const int limitMs = static_cast<int>(limit.count());
     if (vxm::io::Retry([&] { return ::poll(&p, 1, limitMs); }) == 0) {
       inTime = false;
       ::kill(pid, SIGKILL);
@@ -246,7 +246,8 @@ bool WaitWithin(pid_t pid, int* status) {
 // Runs binary with argv (argv[0] as given) and extra environment entries,
 // capturing its output in scratch files.
 UpdaterRun Spawn(const std::string& binary, const std::vector<std::string>& argv,
-                 const std::vector<std::string>& extraEnv) {
+                 const std::vector<std::string>& extraEnv,
+                 std::chrono::milliseconds limit = kRunLimit) {
   UpdaterRun r;
   std::string base = std::string(VXM_TEST_SCRATCH) + "/run.XXXXXX";
   int outFd = ::mkstemp(base.data());
@@ -267,7 +268,7 @@ UpdaterRun Spawn(const std::string& binary, const std::vector<std::string>& argv
     ::_exit(127);
   }
   int status = 0;
-  r.timedOut = !WaitWithin(pid, &status);
+  r.timedOut = !WaitWithin(pid, &status, limit);
   r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   ::close(outFd);
   ::close(errFd);
@@ -288,6 +289,11 @@ UpdaterRun RunCommand(const std::vector<std::string>& argv,
 UpdaterRun RunProgram(const std::string& program, const std::vector<std::string>& argv,
                       const std::vector<std::string>& extraEnv) {
   return Spawn(program, argv, extraEnv);
+}
+
+UpdaterRun RunProgram(const std::string& program, const std::vector<std::string>& argv,
+                      const std::vector<std::string>& extraEnv, std::chrono::milliseconds limit) {
+  return Spawn(program, argv, extraEnv, limit);
 }
 
 bool Contains(const std::vector<std::string>& lines, std::string_view needle) {

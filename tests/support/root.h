@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -101,6 +102,10 @@ UpdaterRun RunCommand(const std::vector<std::string>& argv,
 // Runs `program` with the given argv (argv[0] included) and extra environment.
 UpdaterRun RunProgram(const std::string& program, const std::vector<std::string>& argv,
                       const std::vector<std::string>& extraEnv = {});
+// The same within a bound of the test's choosing: a run that must end at
+// once (one that could wait on a FIFO, say) fails in seconds, not minutes.
+UpdaterRun RunProgram(const std::string& program, const std::vector<std::string>& argv,
+                      const std::vector<std::string>& extraEnv, std::chrono::milliseconds limit);
 
 bool Contains(const std::vector<std::string>& lines, std::string_view needle);
 

@@ -14,12 +14,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "support/boot_mount.h"
 #include "support/cksum.h"
+#include "support/fifo.h"
 #include "support/flash.h"
 #include "support/root.h"
 #include "updater/full_machine.h"
@@ -439,3 +441,118 @@ TEST(FailureMatrix, StagingFailsAndTheRollbackFindsTheBootPartitionRefusingItsMo
 }
 
 }  // namespace
+
+namespace {
+
+// Far beyond a run's need; a run that waits on a FIFO meets it.
+constexpr std::chrono::seconds kFifoRunLimit{20};
+
+struct FifoRow {
+  BootLayout layout;
+  const char* name;  // the patch entry a FIFO takes the place of
+  int rc;            // 0: the run completes, as without the entry
+  char stage;
+  const char* line;  // in syslog
+  bool dualHead = false;
+  bool noflash = false;  // the patch skips the boot device
+};
+
+// Every entry of the patch that the run reads, or hands to a tool, with a
+// FIFO in its place: the run ends within its bound, refused before the boot
+// device is touched with the code of the step that reads the entry, and
+// leaves the machine as it was; with the entry back the same update
+// completes.
+void FifoInPlaceOfEachPatchEntry(const std::vector<FifoRow>& rows) {
+  for (const FifoRow& row : rows) {
+    SCOPED_TRACE(std::string(row.layout == BootLayout::kRawFlash ? "raw flash" : "boot partition") +
+                 (row.dualHead ? ", dual head" : "") + (row.noflash ? ", noflashupdate" : "") +
+                 ": a FIFO for " + row.name);
+    FullMachine m(row.layout);
+    if (row.dualHead)
+      updt_test::SetKey(m.root(), "/etc.defaults/vorninfo.conf", "support_dual_head", "yes");
+    if (row.noflash) {
+      m.root().Write(InPatch("noflashupdate"), "");
+      vxm::test::WriteChecksumList(
+          m.root(), kPatchDir,
+          m.layout() == BootLayout::kRawFlash
+              ? std::vector<std::string>{"VERSION", "zImage", "noflashupdate"}
+              : std::vector<std::string>{"VERSION", "zImage", "rd.bin", "vendor", "noflashupdate"});
+    }
+    const updt_test::MachineState before = m.State();
+    vxm::test::PlantedFifo fifo(m.root(), InPatch(row.name));
+    ASSERT_TRUE(fifo.planted());
+    const vxm::test::UpdaterRun run = m.Run({"-v", "/volume1"}, kFifoRunLimit);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.rc, row.rc) << ::testing::PrintToString(m.root().SyslogLines());
+    EXPECT_TRUE(HasLine(m.root(), row.line));
+    fifo.PutBack();
+    m.AwaitRunLock();
+    const updt_test::MachineState after = m.State();
+    if (row.rc == 0) {
+      EXPECT_EQ(m.Record(), "R:0:");
+      EXPECT_EQ(updt_test::Differences(before.patch, after.patch),
+                "-hda1.tgz\n-indexdb.txz\n-packages\n-packages/a.spk\n");
+      continue;
+    }
+    EXPECT_EQ(m.Record(), std::string(1, row.stage) + ":-" + std::to_string(row.rc) + ":");
+    EXPECT_NE(m.Log().find("\tFailed to accomplish the update! (errno = " + std::to_string(row.rc) +
+                           ")\n"),
+              std::string::npos);
+    EXPECT_EQ(updt_test::Differences(before.boot, after.boot), "");
+    EXPECT_EQ(updt_test::Differences(before.volume, after.volume), "");
+    EXPECT_EQ(updt_test::Differences(before.patch, after.patch), "");
+    if (row.noflash) m.root().Remove(InPatch("noflashupdate"));
+    const vxm::test::UpdaterRun again = m.Run({"-v", "/volume1"});
+    EXPECT_EQ(again.rc, 0) << ::testing::PrintToString(m.root().SyslogLines());
+    EXPECT_EQ(m.Incomplete(), "");
+  }
+}
+
+constexpr const char* kNotAFile = "is not a regular file";
+// The recovery copy's line for the list of the first file it copies.
+constexpr const char* kNoList = "), Error[2]";
+constexpr const char* kNeither = "is neither a regular file nor a folder";
+
+// Entries of the staging, the same on every layout.
+std::vector<FifoRow> StagingRows(BootLayout layout) {
+  return {
+      {layout, "VERSION", 7, 'A', "fail to analyze, error = 7"},
+      {layout, "uboot_do_upd.sh", 19, 'P', kNotAFile},
+      {layout, "hda1.tgz", 26, 'C', kNotAFile},
+      {layout, "packages", 26, 'C', kNeither},
+      {layout, "indexdb.txz", 26, 'C', kNotAFile},
+      {layout, "vornhdpack_img.txz", 26, 'C', kNotAFile},
+      {layout, "sas_fw_upgrade_tool", 26, 'C', kNeither},
+      // Left to the staging itself.
+      {layout, "hda1.tgz", 26, 'C', kNotAFile, false, true},
+      {layout, "checksum.vorn", 61, 'C', kNoList, true, true},
+  };
+}
+
+}  // namespace
+
+TEST(FailureMatrix, AFifoInPlaceOfAPatchEntryOnRawFlash) {
+  std::vector<FifoRow> rows = StagingRows(BootLayout::kRawFlash);
+  rows.insert(rows.end(), {
+                              // An image that is no file is one the patch does not carry.
+                              {BootLayout::kRawFlash, "zImage", 0, 'R',
+                               "file [zImage] not included in the patch package"},
+                              // Only the recovery copy reads the list: it fails as
+                              // without one, which ends the run on a dual-head
+                              // machine alone.
+                              {BootLayout::kRawFlash, "checksum.vorn", 0, 'R', kNoList},
+                              {BootLayout::kRawFlash, "checksum.vorn", 61, 'C', kNotAFile, true},
+                          });
+  FifoInPlaceOfEachPatchEntry(rows);
+}
+
+TEST(FailureMatrix, AFifoInPlaceOfAPatchEntryOnTheBootPartition) {
+  std::vector<FifoRow> rows = StagingRows(BootLayout::kBootPartition);
+  rows.insert(rows.end(), {
+                              {BootLayout::kBootPartition, "checksum.vorn", 16, 'P', kNotAFile},
+                              {BootLayout::kBootPartition, "zImage", 19, 'P', kNotAFile},
+                              {BootLayout::kBootPartition, "rd.bin", 19, 'P', kNotAFile},
+                              {BootLayout::kBootPartition, "vendor", 19, 'P', kNotAFile},
+                          });
+  FifoInPlaceOfEachPatchEntry(rows);
+}

@@ -37,6 +37,9 @@ Tree ReadTree(const std::string& hostDir, const std::vector<std::string>& leaveO
       tree[rel] = "-> " + fs::read_symlink(it->path()).string();
     } else if (it->is_directory()) {
       tree[rel] = "<dir>";
+    } else if (!it->is_regular_file()) {
+      // Opened, a FIFO would wait for a writer.
+      tree[rel] = "<special>";
     } else {
       std::string bytes;
       if (FILE* f = std::fopen(it->path().c_str(), "rb")) {
@@ -143,6 +146,14 @@ vxm::test::UpdaterRun FullMachine::Run(const std::vector<std::string>& args,
   argv.insert(argv.end(), args.begin(), args.end());
   return vxm::test::RunProgram(VXM_UPDATER_BIN, argv,
                                {"VXM_ROOT=" + root_.path(), "VXM_CLOCK_SCALE=0"});
+}
+
+vxm::test::UpdaterRun FullMachine::Run(const std::vector<std::string>& args,
+                                       std::chrono::milliseconds limit) const {
+  std::vector<std::string> argv{"/volume1/upd@te/updater"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return vxm::test::RunProgram(VXM_UPDATER_BIN, argv,
+                               {"VXM_ROOT=" + root_.path(), "VXM_CLOCK_SCALE=0"}, limit);
 }
 
 std::string FullMachine::Incomplete() const {

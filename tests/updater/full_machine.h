@@ -5,6 +5,7 @@
 // is taken as a snapshot.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -45,6 +46,9 @@ class FullMachine {
   // to nothing.
   vxm::test::UpdaterRun Run(const std::vector<std::string>& args,
                             const std::string& argv0 = "/volume1/upd@te/updater") const;
+  // The same within a bound of the test's own.
+  vxm::test::UpdaterRun Run(const std::vector<std::string>& args,
+                            std::chrono::milliseconds limit) const;
   // The patch's kernel image.
   const std::string& Kernel() const { return kernel_; }
   // The text up to the progress record's second ':' ("C:-26:").

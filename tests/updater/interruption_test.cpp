@@ -19,6 +19,7 @@
 
 #include "platform/io.h"
 #include "support/boot_mount.h"
+#include "support/fifo.h"
 #include "support/root.h"
 #include "updater/full_machine.h"
 #include "updater/machine.h"
@@ -379,3 +380,59 @@ TEST(Interruption, KilledAtEachBootPartitionCallThenADamagedRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+// Far beyond a run's need; a run that waits on a FIFO meets it.
+constexpr std::chrono::seconds kFifoRunLimit{20};
+
+}  // namespace
+
+// A run killed part way through the boot device, then a FIFO in place of an
+// entry of the patch: the rerun is refused within its bound and leaves the
+// boot device as the kill left it (the backups and the plan stay); with the
+// entry back the same update completes.
+TEST(Interruption, KilledThenAFifoInThePatchThenRunAgain) {
+  struct Row {
+    updt_test::BootLayout layout;
+    const char* name;
+    int rc;
+    bool dualHead = false;
+  };
+  const Row rows[] = {
+      {updt_test::BootLayout::kRawFlash, "uboot_do_upd.sh", 19},
+      {updt_test::BootLayout::kRawFlash, "hda1.tgz", 26},
+      {updt_test::BootLayout::kRawFlash, "checksum.vorn", 61, true},
+      {updt_test::BootLayout::kBootPartition, "uboot_do_upd.sh", 19},
+      {updt_test::BootLayout::kBootPartition, "zImage", 19},
+      {updt_test::BootLayout::kBootPartition, "checksum.vorn", 16},
+      {updt_test::BootLayout::kBootPartition, "hda1.tgz", 26},
+  };
+  const std::vector<std::string> full = {"-v", "/volume1"};
+  for (const Row& row : rows) {
+    const bool flash = row.layout == updt_test::BootLayout::kRawFlash;
+    SCOPED_TRACE(std::string(flash ? "raw flash" : "boot partition") + ": a FIFO for " + row.name);
+    FullMachine m(row.layout);
+    if (row.dualHead)
+      updt_test::SetKey(m.root(), "/etc.defaults/vorninfo.conf", "support_dual_head", "yes");
+    // Killed with the flash half written, or the boot files installed and
+    // not yet verified.
+    const int status = RunAndSignal(
+        m, full,
+        [flash](const std::string& r) {
+          return flash ? r[0] == 'P' && Percent(r) > 60 && Percent(r) < 100 : Is("P:60:", r);
+        },
+        SIGKILL);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    const updt_test::MachineState killed = m.State();
+    vxm::test::PlantedFifo fifo(m.root(), std::string(kPatchDir) + "/" + row.name);
+    ASSERT_TRUE(fifo.planted());
+    const vxm::test::UpdaterRun run = m.Run({"-v", "/volume1"}, kFifoRunLimit);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.rc, row.rc);
+    fifo.PutBack();
+    m.AwaitRunLock();
+    EXPECT_EQ(updt_test::Differences(killed.boot, m.State().boot), "");
+    EXPECT_EQ(SecondRun(m, full, nullptr), "");
+  }
+}

@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 
+#include "core/file_regular.h"
 #include "platform/io.h"
 #include "platform/sys.h"
 #include "updater/boot/boot_util.h"
@@ -34,6 +35,13 @@ int Open(const char* op, const char* path, int flags) {
   return fd;
 }
 
+// The image is a file: a FIFO in its place is refused, not waited on.
+int OpenImage(const char* op, const char* path) {
+  int fd = vlibc::file::OpenRegular(path, O_RDONLY);
+  if (fd < 0) FLASH_FILE_LOG(op, "open [%s] error: (%d) %s.", path, errno, strerror(errno));
+  return fd;
+}
+
 std::unique_ptr<char[]> Block(const char* op, int64_t size) {
   std::unique_ptr<char[]> p(new (std::nothrow) char[static_cast<size_t>(size)]);
   if (!p)
@@ -52,7 +60,7 @@ void ShortLog(const char* op, const char* path, int64_t done, int64_t length) {
 
 int UPDTCopyFile(const char* source, const char* destination, int64_t length, int64_t blockSize) {
   if (BadArgs(source, destination, length, blockSize)) return -1;
-  vxm::UniqueFd in(Open(__func__, source, O_RDONLY));
+  vxm::UniqueFd in(OpenImage(__func__, source));
   if (in.get() < 0) return -1;
   vxm::UniqueFd out(Open(__func__, destination, O_WRONLY));
   if (out.get() < 0) return -1;
@@ -82,7 +90,7 @@ int UPDTCopyFile(const char* source, const char* destination, int64_t length, in
 
 int UPDTVerifyFile(const char* image, const char* device, int64_t length, int64_t blockSize) {
   if (BadArgs(image, device, length, blockSize)) return -1;
-  vxm::UniqueFd img(Open(__func__, image, O_RDONLY));
+  vxm::UniqueFd img(OpenImage(__func__, image));
   if (img.get() < 0) return -1;
   vxm::UniqueFd dev(Open(__func__, device, O_RDONLY));
   if (dev.get() < 0) return -1;
