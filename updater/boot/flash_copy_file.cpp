@@ -38,7 +38,7 @@ int Open(const char* op, const char* path, int flags) {
 // The image is a file: a FIFO in its place is refused, not waited on.
 int OpenImage(const char* op, const char* path) {
   int fd = vlibc::file::OpenRegular(path, O_RDONLY);
-  if (fd < 0) FLASH_FILE_LOG(op, "open [%s] error: (%d) %s.", path, errno, strerror(errno));
+  if (fd < 0) FLASH_STEP_LOG(op, "open [%s] error: (%d) %s.", path, errno, strerror(errno));
   return fd;
 }
 
