@@ -15,6 +15,7 @@
 #include "boot/patch_info.h"
 #include "platform/root.h"
 #include "platform/sys.h"
+#include "updater/boot/backup_record.h"
 #include "updater/boot/boot_files.h"
 #include "updater/boot/boot_util.h"
 #include "updater/boot/flash_update.h"
@@ -312,6 +313,12 @@ UPDTPhaseEnd RawFlashSteps(UPDTRun& run, bool emmc) {
   if (resumed) {
     run.fis = std::move(before);
     fis = run.fis.data();
+  } else if (!gblGroupUpdate && updt::boot::BackupBarredByDamagedRecord()) {
+    // The saved partitions may be all that is left of the flash from before
+    // an unfinished update: nothing is planned over them, not even a refusal
+    // of the directory they would explain.
+    LOG("fail to backup old patch info ");
+    return Fail(run, kUPDTBootBackup);
   } else if (UPDTInitPatchInfo(fis, count) < 0) {
     LOG("fail to initialize patch info ");
     return Fail(run, kUPDTPatchInfoInit);

@@ -197,9 +197,9 @@ TEST(FailureMatrix, EveryReachableCode) {
        false,
        "/hda1.tgz",
        0x40123},
-      // Only a plan of this update explains an overlap.
-      {"kernel entry grown over the ramdisk, a damaged plan", 19, 'P',
-       "overlap in the FIS directory",
+      // A damaged plan may guard the only copies: nothing is planned.
+      {"kernel entry grown over the ramdisk, a damaged plan", 15, 'P',
+       "damaged backup record [/volume1/upd@te/b@ckup/flash.plan]",
        [](const TestRoot& r) {
          auto records = updt_test::FlashRecords();
          records[1].size += 0x20000;

@@ -303,7 +303,7 @@ TEST(Interruption, RollbackThatPutBackOnlySomeBootFilesThenRunAgain) {
 // A first run stopped once it recorded its backups, the record then cut
 // short, and the same update run again with staging failing. The rerun
 // either puts the machine back as it was before the first run, or stops
-// before it changes anything (15; 19 when the directory it finds overlaps),
+// before it changes anything (15),
 // naming the record and leaving the copies as the first run took them.
 // "" when it did one of the two.
 std::string RerunOverADamagedRecord(const FullMachine& m, const std::string& record,
@@ -328,8 +328,7 @@ std::string RerunOverADamagedRecord(const FullMachine& m, const std::string& rec
           updt_test::Differences(first.patch, after.patch) ==
       "")
     return "";
-  if (rc != 15 && !(rc == 19 && updt_test::HasLine(root, "overlap in the FIS directory")))
-    return failed + ", the machine not restored";
+  if (rc != 15) return failed + ", the machine not restored";
   if (!updt_test::HasLine(root, "damaged backup record [" + record + "]"))
     return failed + " without a line for the record";
   return updt_test::Differences(before.boot, after.boot) +
