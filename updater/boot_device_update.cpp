@@ -204,9 +204,9 @@ UPDTPhaseEnd BootPartitionLayout(UPDTRun& run) {
         [&](int) { return install(); });
     if (verified == BootTry::kStop) return UPDTPhaseEnd::kTail;
     if (verified == BootTry::kAgain) {
-      // Files that never verified must not stay as the boot files.
-      UPDTBootFilesRestore(rows, n);
-      run.bootFilesRestored = true;
+      // Files that never verified must not stay as the boot files; what
+      // could not be put back now, the rollback tries again and reports.
+      run.bootFilesRestored = UPDTBootFilesRestore(rows, n) == 0;
       return Fail(run, kUPDTBootPartition, 'P', UPDTPhaseEnd::kRollback);
     }
   }

@@ -300,6 +300,26 @@ TEST(Interruption, RollbackThatPutBackOnlySomeBootFilesThenRunAgain) {
   }
 }
 
+// The same after boot files that never verified: the rollback tries the
+// restore again and says that it could not.
+TEST(Interruption, NeverVerifiedAndOnlySomeBootFilesPutBackThenRunAgain) {
+  const TestRoot::Stub neverVerified = {
+      "", 0, "case \"$3\" in */zImage) echo \"1 1 $3\";; *) exec cksum \"$3\";; esac"};
+  for (bool stillFails : {false, true}) {
+    SCOPED_TRACE(stillFails ? "the verification still failing" : "the verification passing");
+    FullMachine m(updt_test::BootLayout::kBootPartition);
+    const updt_test::MachineState before = m.State();
+    m.root().StubTool(VLIBC_CKSUM_TOOL, neverVerified);
+    m.root().StubTool(
+        "/bin/cp", {"", 0, "case \"$2\" in */vornb@ckup/rd.gz) exit 1;; esac; exec cp \"$@\""});
+    ASSERT_EQ(m.Run({"-v", "/volume1"}).rc, 21);
+    EXPECT_NE(m.Log().find("\tThe old boot files were not put back"), std::string::npos);
+    m.root().LinkTool("/bin/cp");
+    if (!stillFails) m.root().LinkTool(VLIBC_CKSUM_TOOL);
+    EXPECT_EQ(SecondRun(m, {"-v", "/volume1"}, &before), "");
+  }
+}
+
 // A first run stopped once it recorded its backups, the record then cut
 // short, and the same update run again with staging failing. The rerun
 // either puts the machine back as it was before the first run, or stops
