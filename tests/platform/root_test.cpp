@@ -109,8 +109,8 @@ TEST(Wrappers, ResultsComeBackAsPlatformPaths) {
 TEST(Resolver, RootNamedThroughALinkOrRelatively) {
   vxm::test::TestRoot root;
   root.Write("/etc/a.conf", "x");
-  const std::string link = std::string(VXM_TEST_SCRATCH) + "/link-to-" +
-                           root.path().substr(root.path().rfind('/') + 1);
+  const std::string link =
+      std::string(VXM_TEST_SCRATCH) + "/link-to-" + root.path().substr(root.path().rfind('/') + 1);
   ASSERT_EQ(symlink(root.path().c_str(), link.c_str()), 0);
   const std::string relative = root.path().substr(root.path().rfind('/') + 1);
   for (const std::string& named : {link, relative}) {
@@ -181,7 +181,8 @@ TEST(Emulation, MountShowsDeviceContentAndUmountRestores) {
   ASSERT_EQ(vxm::sys::mount("/dev/sda1", "/tmp/bootmnt", "vfat", 0, nullptr), 0) << strerror(errno);
   EXPECT_EQ(root.Read("/tmp/bootmnt/zImage"), "kernel");
   EXPECT_FALSE(root.Exists("/tmp/bootmnt/hidden"));
-  EXPECT_NE(root.Read("/proc/mounts").find("/dev/sda1 /tmp/bootmnt vfat rw 0 0"), std::string::npos);
+  EXPECT_NE(root.Read("/proc/mounts").find("/dev/sda1 /tmp/bootmnt vfat rw 0 0"),
+            std::string::npos);
   EXPECT_NE(vxm::sys::mount("/dev/sda1", "/tmp/bootmnt", "vfat", 0, nullptr), 0);
   EXPECT_EQ(errno, EBUSY);
   root.Write("/tmp/bootmnt/new", "written");

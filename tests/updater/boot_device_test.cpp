@@ -25,6 +25,7 @@
 #include "support/flash.h"
 #include "support/root.h"
 #include "updater/boot/flash_update.h"
+#include "updater/full_machine.h"
 #include "updater/machine.h"
 #include "updater/outcome.h"
 #include "updater/run.h"
@@ -411,6 +412,48 @@ TEST(BootDevice, FinishedUpdateRunAgainRollsBackToBeforeTheFirstRun) {
 
     EXPECT_EQ(m.BootFiles(), OldBootFiles());
     EXPECT_EQ(m.root().Read("/volume1/vornb@ckup/zImage"), kOld[0]);
+  }
+}
+
+// The first run's backups recorded and the partition half put back, then a
+// record damaged and the same update run again with staging failing: the
+// machine comes back as before the first run, or the rerun stops with 15
+// before it changes anything, every copy kept.
+TEST(BootDevice, EmmcRerunOverADamagedRecord) {
+  const auto flashOf = [](const Machine& m) {
+    std::vector<std::string> flash;
+    for (size_t i = 0; i < 6; ++i) flash.push_back(m.root().Read(vxm::test::TemplateDevice(i)));
+    return flash;
+  };
+  for (const char* record : {"boot_files.saved", "flash.plan"}) {
+    SCOPED_TRACE(record);
+    Machine m(Layout::kEmmc);
+    const std::vector<std::string> flashBefore = flashOf(m);
+    ASSERT_EQ(m.Phase(), UPDTPhaseEnd::kGoOn);
+    m.root().Write(m.Content() + "/zImage", kOld[0]);
+    const std::string path = std::string(kPatchDir) + "/b@ckup/" + record;
+    const std::string text = m.root().Read(path);
+    ASSERT_FALSE(text.empty());
+    m.root().Write(path, text.substr(0, text.size() / 2));
+    const std::vector<std::string> boot = m.BootFiles(), flash = flashOf(m);
+    const updt_test::Tree saved = updt_test::ReadTree(m.root().Host("/volume1/vornb@ckup")),
+                          backup = updt_test::ReadTree(
+                              m.root().Host(std::string(kPatchDir) + "/b@ckup"));
+
+    UPDTRun again;
+    UPDTPhaseEnd end = UPDTBootDeviceUpdate(again);
+    if (end == UPDTPhaseEnd::kGoOn) {
+      again.Fail(26, 'C');
+      end = UPDTPhaseEnd::kRollback;
+    }
+    UPDTFinishRun(again, end);
+    if (m.BootFiles() == OldBootFiles() && flashOf(m) == flashBefore) continue;
+    EXPECT_EQ(again.code, 15);
+    EXPECT_TRUE(Contains(m.root().SyslogLines(), "damaged backup record [" + path + "]"));
+    EXPECT_EQ(m.BootFiles(), boot);
+    EXPECT_TRUE(flashOf(m) == flash);
+    EXPECT_EQ(updt_test::ReadTree(m.root().Host("/volume1/vornb@ckup")), saved);
+    EXPECT_EQ(updt_test::ReadTree(m.root().Host(std::string(kPatchDir) + "/b@ckup")), backup);
   }
 }
 

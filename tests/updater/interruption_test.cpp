@@ -134,7 +134,10 @@ TEST(Interruption, KilledAtEachPhaseThenRunAgain) {
       {"staging begins", full, [](auto& r) { return Is("C:0:", r); }, "", ""},
       // xz runs in the updater's decompression child: the signal goes to
       // that child's parent while the archive is being written.
-      {"decompressing", {"-v", "/volume1", "-x"}, nullptr, "/usr/bin/xz",
+      {"decompressing",
+       {"-v", "/volume1", "-x"},
+       nullptr,
+       "/usr/bin/xz",
        "printf 'part of the archive'; kill -$SIG $(cut -d' ' -f4 /proc/$PPID/stat); exit 1"},
       {"archive moved, no line yet", full, nullptr, "/bin/mv",
        "mv \"$@\"; case \"$2\" in */hda1.tgz) kill -$SIG $PPID;; esac"},
@@ -286,8 +289,8 @@ TEST(Interruption, RollbackThatPutBackOnlySomeBootFilesThenRunAgain) {
     FullMachine m(updt_test::BootLayout::kBootPartition);
     const updt_test::MachineState before = m.State();
     m.root().StubTool("/bin/mv", {"", 0, "mv \"$@\"; exit 1"});
-    m.root().StubTool(
-        "/bin/cp", {"", 0, "case \"$2\" in */vornb@ckup/rd.gz) exit 1;; esac; exec cp \"$@\""});
+    m.root().StubTool("/bin/cp",
+                      {"", 0, "case \"$2\" in */vornb@ckup/rd.gz) exit 1;; esac; exec cp \"$@\""});
     ASSERT_EQ(m.Run({"-v", "/volume1"}).rc, 26);
     EXPECT_NE(m.Log().find("\tThe old boot files were not put back"), std::string::npos);
     EXPECT_EQ(m.root().Read("/.emu/fs/dev/vornboot2/zImage"),
@@ -310,8 +313,8 @@ TEST(Interruption, NeverVerifiedAndOnlySomeBootFilesPutBackThenRunAgain) {
     FullMachine m(updt_test::BootLayout::kBootPartition);
     const updt_test::MachineState before = m.State();
     m.root().StubTool(VLIBC_CKSUM_TOOL, neverVerified);
-    m.root().StubTool(
-        "/bin/cp", {"", 0, "case \"$2\" in */vornb@ckup/rd.gz) exit 1;; esac; exec cp \"$@\""});
+    m.root().StubTool("/bin/cp",
+                      {"", 0, "case \"$2\" in */vornb@ckup/rd.gz) exit 1;; esac; exec cp \"$@\""});
     ASSERT_EQ(m.Run({"-v", "/volume1"}).rc, 21);
     EXPECT_NE(m.Log().find("\tThe old boot files were not put back"), std::string::npos);
     m.root().LinkTool("/bin/cp");
