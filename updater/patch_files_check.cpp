@@ -9,6 +9,7 @@
 #include "core/file_regular.h"
 #include "platform/io.h"
 #include "platform/sys.h"
+#include "updater/progress.h"
 #include "updater/updater_globals.h"
 #include "updater/updt_log.h"
 #include "vlibc/cksum.h"
@@ -46,10 +47,12 @@ bool UPDTPatchEntryFits(const char* name, UPDTPatchEntry want) {
   // Opened without waiting: a FIFO, or a link to one, is refused as it is.
   vxm::UniqueFd fd(vlibc::file::OpenRegular(path.c_str(), O_RDONLY));
   if (fd || (errno == EISDIR && want == UPDTPatchEntry::kFileOrFolder)) return true;
-  if (want == UPDTPatchEntry::kFile)
-    UPDT_LOG(kSrc, "%s is not a regular file", path.c_str());
-  else
-    UPDT_LOG(kSrc, "%s is neither a regular file nor a folder", path.c_str());
+  // The update log says why too: its outcome line gives only the code.
+  const std::string line =
+      path + (want == UPDTPatchEntry::kFile ? " is not a regular file"
+                                            : " is neither a regular file nor a folder");
+  UPDT_LOG(kSrc, "%s", line.c_str());
+  UPDTLogWrite(line.c_str());
   return false;
 }
 

@@ -457,6 +457,11 @@ struct FifoRow {
   bool noflash = false;  // the patch skips the boot device
 };
 
+constexpr const char* kNotAFile = "is not a regular file";
+// The recovery copy's line for the list of the first file it copies.
+constexpr const char* kNoList = "), Error[2]";
+constexpr const char* kNeither = "is neither a regular file nor a folder";
+
 // Every entry of the patch that the run reads, or hands to a tool, with a
 // FIFO in its place: the run ends within its bound, refused before the boot
 // device is touched with the code of the step that reads the entry, and
@@ -495,6 +500,10 @@ void FifoInPlaceOfEachPatchEntry(const std::vector<FifoRow>& rows) {
       continue;
     }
     EXPECT_EQ(m.Record(), std::string(1, row.stage) + ":-" + std::to_string(row.rc) + ":");
+    // A refused entry is named in the update log too, not only its code.
+    if (row.line == kNotAFile || row.line == kNeither) {
+      EXPECT_NE(m.Log().find(InPatch(row.name) + " " + row.line + "\n"), std::string::npos);
+    }
     EXPECT_NE(m.Log().find("\tFailed to accomplish the update! (errno = " + std::to_string(row.rc) +
                            ")\n"),
               std::string::npos);
@@ -507,11 +516,6 @@ void FifoInPlaceOfEachPatchEntry(const std::vector<FifoRow>& rows) {
     EXPECT_EQ(m.Incomplete(), "");
   }
 }
-
-constexpr const char* kNotAFile = "is not a regular file";
-// The recovery copy's line for the list of the first file it copies.
-constexpr const char* kNoList = "), Error[2]";
-constexpr const char* kNeither = "is neither a regular file nor a folder";
 
 // Entries of the staging, the same on every layout.
 std::vector<FifoRow> StagingRows(BootLayout layout) {
