@@ -165,8 +165,8 @@ int UPDTFlashPlanResume(const void* fis, int count, std::vector<unsigned char>* 
   if (read == RecordRead::kAbsent) return 0;
   // A plan of another flash or another patch is no plan; a damaged one is
   // none either, and the backup refuses to run over its copies.
-  auto foreign = [](const std::string& why) {
-    UPDT_FLASH_LOG("the recorded flash plan is not followed: %s", why.c_str());
+  auto foreign = [op = __func__](const std::string& why) {
+    VXM_LOG_OP(LOG_ERR, op, "the recorded flash plan is not followed: %s", why.c_str());
     return 0;
   };
   if (read == RecordRead::kDamaged)
