@@ -65,7 +65,10 @@ void UPDTRollbackPath(UPDTRun& run) {
       // old files and some new would otherwise be saved over the only copies.
       keptFor = "the boot files' record";
     }
-    if (gblEmmcBoot) UPDTEmmcBootFilesRestore();
+    if (gblEmmcBoot && UPDTEmmcBootFilesRestore() != 0) {
+      ReportBootFilesNotRestored();
+      keptFor = "the boot files' record";
+    }
     if (run.fisRead && UPDTRollBack(run.fis.data(), run.fisCount) < 0) {
       UPDT_LOG(kSrc, "UPDTRollBack() fail");
       // The old images now live only in the backup folder.

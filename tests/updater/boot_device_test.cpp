@@ -369,6 +369,25 @@ TEST(BootDevice, FailedFlashWriteRestoresTheEmmcFilesOnTheirPartition) {
   for (size_t i = 0; i < 6; ++i) EXPECT_EQ(m.root().Read(vxm::test::TemplateDevice(i)), flash[i]);
 }
 
+// The flash write fails and the rollback cannot mount the eMMC partition:
+// the new files stay, and the user hears it; the record stays for the rerun.
+TEST(BootDevice, EmmcFilesThatCouldNotBePutBackAreReported) {
+  Machine m(Layout::kEmmc);
+  m.root().Write(std::string(kPatchDir) + "/zImage", std::string(0x20000, 'k'));
+  vxm::test::WriteChecksumList(m.root(), kPatchDir, {"zImage", "rd.bin", "vendor"});
+  vxm::test::SetFlashKey(m.root(), "/dev/mtd1", "corrupt_at", "5");
+  UPDTPhaseEnd end = m.Phase();
+  ASSERT_EQ(end, UPDTPhaseEnd::kRollback);
+  m.root().StubTool("/bin/mount", 1);
+  UPDTFinishRun(m.run(), end);
+
+  EXPECT_EQ(m.root().Read(m.Content() + "/zImage"), std::string(0x20000, 'k'));
+  EXPECT_TRUE(Contains(m.root().SyslogLines(),
+                       "The old boot files were not put back, their copies are in "
+                       "/volume1/vornb@ckup. Run the same update again before a reboot."));
+  EXPECT_TRUE(m.root().Exists(std::string(kPatchDir) + "/b@ckup/boot_files.saved"));
+}
+
 // A first run stopped after the boot device was written, then the same
 // update again, which fails: its rollback brings back the boot files and
 // the flash from before the first run, not what the first run wrote.
