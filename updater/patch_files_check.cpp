@@ -56,9 +56,11 @@ bool UPDTPatchEntryFits(const char* name, UPDTPatchEntry want) {
   return false;
 }
 
-bool UPDTStagingEntriesFit() {
-  for (const Staged& s : kStagedSources)
+bool UPDTStagingEntriesFit(bool firmwareToolOnly) {
+  for (const Staged& s : kStagedSources) {
+    if (firmwareToolOnly && std::string(s.name) != "sas_fw_upgrade_tool") continue;
     if (!UPDTPatchEntryFits(s.name, s.want)) return false;
+  }
   return true;
 }
 
@@ -83,10 +85,7 @@ UPDTPhaseEnd UPDTCheckPatchEntries(UPDTRun& run, const UPDTPatchInfo* bootFiles,
   if (recoveryCopy && VLIBCSupportDualHead() &&
       !Fits(VLIBC_CKSUM_LIST, UPDTPatchEntry::kFile, kUPDTRecoveryCopy, 'C', run))
     return UPDTPhaseEnd::kTail;
-  for (const Staged& s : kStagedSources) {
-    // A small update copies the firmware tool alone.
-    if (run.smallUpdate && std::string(s.name) != "sas_fw_upgrade_tool") continue;
-    if (!Fits(s.name, s.want, kUPDTStaging, 'C', run)) return UPDTPhaseEnd::kTail;
-  }
-  return UPDTPhaseEnd::kGoOn;
+  if (UPDTStagingEntriesFit(run.smallUpdate)) return UPDTPhaseEnd::kGoOn;
+  run.Fail(kUPDTStaging, 'C');
+  return UPDTPhaseEnd::kTail;
 }

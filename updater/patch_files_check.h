@@ -17,8 +17,9 @@ enum class UPDTPatchEntry {
 // waiting on it; a refusal is logged.
 bool UPDTPatchEntryFits(const char* name, UPDTPatchEntry want);
 
-// The staging's sources that UPDTMoveExtractPatch moves or unpacks.
-bool UPDTStagingEntriesFit();
+// The staging's sources that UPDTMoveExtractPatch moves or unpacks; with
+// `firmwareToolOnly`, sas_fw_upgrade_tool alone, which a small update copies.
+bool UPDTStagingEntriesFit(bool firmwareToolOnly = false);
 
 // Every entry of the patch that this run will read or hand to a tool,
 // checked before the boot device is touched: on failure the run gets the

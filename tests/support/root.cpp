@@ -221,9 +221,6 @@ std::vector<std::string> TestRoot::SyslogLines() const {
 
 namespace {
 
-// Far beyond any run's need: only a run that hangs meets it.
-constexpr std::chrono::seconds kRunLimit{120};
-
 // Reaps the child, killing it first when it has not ended within the
 // limit; false when it had to be killed.
 bool WaitWithin(pid_t pid, int* status, std::chrono::milliseconds limit) {
@@ -284,11 +281,6 @@ UpdaterRun Spawn(const std::string& binary, const std::vector<std::string>& argv
 UpdaterRun RunCommand(const std::vector<std::string>& argv,
                       const std::vector<std::string>& extraEnv) {
   return Spawn(argv.at(0), argv, extraEnv);
-}
-
-UpdaterRun RunProgram(const std::string& program, const std::vector<std::string>& argv,
-                      const std::vector<std::string>& extraEnv) {
-  return Spawn(program, argv, extraEnv);
 }
 
 UpdaterRun RunProgram(const std::string& program, const std::vector<std::string>& argv,

@@ -99,13 +99,16 @@ UpdaterRun RunUpdater(const TestRoot& root, const std::vector<std::string>& args
 // Runs a host command (argv) and gives its exit status, output and errors.
 UpdaterRun RunCommand(const std::vector<std::string>& argv,
                       const std::vector<std::string>& extraEnv = {});
-// Runs `program` with the given argv (argv[0] included) and extra environment.
+// Far beyond any run's need: only a run that hangs meets it.
+inline constexpr std::chrono::seconds kRunLimit{120};
+
+// Runs `program` with the given argv (argv[0] included) and extra
+// environment, killed when it outlives `limit`: a run that must end at once
+// (one that could wait on a FIFO, say) takes a bound of its own, and fails
+// in seconds, not minutes.
 UpdaterRun RunProgram(const std::string& program, const std::vector<std::string>& argv,
-                      const std::vector<std::string>& extraEnv = {});
-// The same within a bound of the test's choosing: a run that must end at
-// once (one that could wait on a FIFO, say) fails in seconds, not minutes.
-UpdaterRun RunProgram(const std::string& program, const std::vector<std::string>& argv,
-                      const std::vector<std::string>& extraEnv, std::chrono::milliseconds limit);
+                      const std::vector<std::string>& extraEnv = {},
+                      std::chrono::milliseconds limit = kRunLimit);
 
 bool Contains(const std::vector<std::string>& lines, std::string_view needle);
 

@@ -141,16 +141,9 @@ MachineState FullMachine::State() const {
 }
 
 vxm::test::UpdaterRun FullMachine::Run(const std::vector<std::string>& args,
-                                       const std::string& argv0) const {
-  std::vector<std::string> argv{argv0};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return vxm::test::RunProgram(VXM_UPDATER_BIN, argv,
-                               {"VXM_ROOT=" + root_.path(), "VXM_CLOCK_SCALE=0"});
-}
-
-vxm::test::UpdaterRun FullMachine::Run(const std::vector<std::string>& args,
+                                       const std::string& argv0,
                                        std::chrono::milliseconds limit) const {
-  std::vector<std::string> argv{"/volume1/upd@te/updater"};
+  std::vector<std::string> argv{argv0};
   argv.insert(argv.end(), args.begin(), args.end());
   return vxm::test::RunProgram(VXM_UPDATER_BIN, argv,
                                {"VXM_ROOT=" + root_.path(), "VXM_CLOCK_SCALE=0"}, limit);

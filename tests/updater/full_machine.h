@@ -45,10 +45,13 @@ class FullMachine {
   // The updater on this machine with argv {argv0, args...}; waits are cut
   // to nothing.
   vxm::test::UpdaterRun Run(const std::vector<std::string>& args,
-                            const std::string& argv0 = "/volume1/upd@te/updater") const;
+                            const std::string& argv0 = "/volume1/upd@te/updater",
+                            std::chrono::milliseconds limit = vxm::test::kRunLimit) const;
   // The same within a bound of the test's own.
   vxm::test::UpdaterRun Run(const std::vector<std::string>& args,
-                            std::chrono::milliseconds limit) const;
+                            std::chrono::milliseconds limit) const {
+    return Run(args, "/volume1/upd@te/updater", limit);
+  }
   // The patch's kernel image.
   const std::string& Kernel() const { return kernel_; }
   // The text up to the progress record's second ':' ("C:-26:").

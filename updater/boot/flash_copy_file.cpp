@@ -29,17 +29,18 @@ bool BadArgs(const char* a, const char* b, int64_t length, int64_t blockSize) {
   return !a || !b || length <= 0 || blockSize <= 0;
 }
 
-int Open(const char* op, const char* path, int flags) {
-  int fd = vxm::sys::open(path, flags | O_CLOEXEC);
+int Opened(const char* op, const char* path, int fd) {
   if (fd < 0) FLASH_STEP_LOG(op, "open [%s] error: (%d) %s.", path, errno, strerror(errno));
   return fd;
 }
 
+int Open(const char* op, const char* path, int flags) {
+  return Opened(op, path, vxm::sys::open(path, flags | O_CLOEXEC));
+}
+
 // The image is a file: a FIFO in its place is refused, not waited on.
 int OpenImage(const char* op, const char* path) {
-  int fd = vlibc::file::OpenRegular(path, O_RDONLY);
-  if (fd < 0) FLASH_STEP_LOG(op, "open [%s] error: (%d) %s.", path, errno, strerror(errno));
-  return fd;
+  return Opened(op, path, vlibc::file::OpenRegular(path, O_RDONLY));
 }
 
 std::unique_ptr<char[]> Block(const char* op, int64_t size) {
