@@ -18,6 +18,10 @@ int UPDTEmmcBootFilesRestore();
 // boot lock: a new kernel must not stay over the old system.
 int UPDTBootPartitionFilesRestore();
 
+// "The old boot files were not put back, ..." in syslog and the update
+// log: the patch's boot files stay over the old system.
+void UPDTReportBootFilesNotRestored();
+
 // The pause before each verification of the boot partition.
 using UPDTSleepFn = void (*)(unsigned seconds);
 void UPDTSetBootSleep(UPDTSleepFn fn);

@@ -149,8 +149,15 @@ BootMount BootPartitions() { return {MountBootPartitions, VORNBootPartitionUmoun
 // The files' backup, or the one that an unfinished run of this update took
 // before it replaced them.
 bool SaveBootFiles(const UPDTPatchInfo* rows, int n) {
-  if (UPDTBootFilesBackupKept(rows, n)) return true;
+  const int kept = UPDTBootFilesBackupKept(rows, n);
+  if (kept != 0) return kept > 0;
   return UPDTBootFilesBackup(rows, n) == 0 && UPDTBootFilesBackupRecord(rows, n) == 0;
+}
+
+// Files that never verified, or a failed install, must not stay as the
+// boot files: what the restore could not put back is reported.
+void RestoreBootFiles(const UPDTPatchInfo* rows, int n) {
+  if (UPDTBootFilesRestore(rows, n) != 0) UPDTReportBootFilesNotRestored();
 }
 
 // The boot partitions of the removable boot device, under the boot lock.
@@ -176,7 +183,7 @@ UPDTPhaseEnd BootPartitionLayout(UPDTRun& run) {
   const auto install = [&] {
     if (UPDTPatchFilesInstall(rows, n, run.smallUpdate) != 0) {
       LOG("failed to install images");
-      if (!gblGroupUpdate) UPDTBootFilesRestore(rows, n);
+      if (!gblGroupUpdate) RestoreBootFiles(rows, n);
       run.Fail(kUPDTBootFilesInstall, 'P');
       return false;
     }
@@ -187,12 +194,16 @@ UPDTPhaseEnd BootPartitionLayout(UPDTRun& run) {
   };
   if (!install()) return UPDTPhaseEnd::kTail;
   if (!run.smallUpdate) {
+    bool rollBack = false;
     updt::boot::BootPartitionPause();
     const BootTry verified = updt::boot::RetryBootPartition(
         [&](int j) {
           if (!boot.Mount()) {
             LOG("fail to unlock boot partition");
             run.Fail(kUPDTBootPartition, 'P');
+            // Files written and never verified stay over the old system
+            // unless the rollback puts the old ones back.
+            if (!gblGroupUpdate) rollBack = true;
             return BootTry::kStop;
           }
           if (VORNBootVerifyPatch(kBootMountPoint) == 0) return BootTry::kDone;
@@ -202,7 +213,7 @@ UPDTPhaseEnd BootPartitionLayout(UPDTRun& run) {
           return BootTry::kStop;
         },
         [&](int) { return install(); });
-    if (verified == BootTry::kStop) return UPDTPhaseEnd::kTail;
+    if (verified == BootTry::kStop) return rollBack ? UPDTPhaseEnd::kRollback : UPDTPhaseEnd::kTail;
     if (verified == BootTry::kAgain) {
       // Files that never verified must not stay as the boot files; what
       // could not be put back now, the rollback tries again and reports.
@@ -267,37 +278,42 @@ UPDTPhaseEnd EmmcLayout(UPDTRun& run) {
   UPDTProgressWrite('P', 30);
   if (UPDTPatchFilesInstall(rows, n, run.smallUpdate) != 0) {
     LOG("failed to install images");
-    if (!gblGroupUpdate) UPDTBootFilesRestore(rows, n);
+    if (!gblGroupUpdate) RestoreBootFiles(rows, n);
     return Fail(run, kUPDTBootFilesInstall);
   }
   UPDTProgressWrite('P', 40);
   // A kept list still describes the old files: there is nothing to verify.
   if (!run.smallUpdate && VORNBootVerifyPatch(kBootMountPoint) != 0) {
     LOG("failed to verify images");
-    if (!gblGroupUpdate) UPDTBootFilesRestore(rows, n);
+    if (!gblGroupUpdate) RestoreBootFiles(rows, n);
     return Fail(run, kUPDTBootPartition);
   }
   UPDTProgressWrite('P', 50);
   return UPDTPhaseEnd::kGoOn;
 }
 
-UPDTPhaseEnd RawFlashSteps(UPDTRun& run, bool emmc) {
+// The FIS directory into run.fis; false, with the run's code, when it
+// cannot be read.
+bool ReadFisDirectory(UPDTRun& run) {
   int length = 0;
   if (VORNMTDGetPartitionInfo(gszDevMtdPartition, nullptr, 0, &length) < 0) {
     LOG("fail to get partition info");
-    return Fail(run, kUPDTFisRead);
+    run.Fail(kUPDTFisRead, 'P');
+    return false;
   }
   try {
     run.fis.assign(static_cast<size_t>(length > 0 ? length : 0), 0);
   } catch (const std::bad_alloc&) {
     LOG("malloc fail, errno = %d, %s", ENOMEM, strerror(ENOMEM));
-    return Fail(run, kUPDTFisBuffer);
+    run.Fail(kUPDTFisBuffer, 'P');
+    return false;
   }
   void* fis = run.fis.data();
   int count = VORNMTDGetPartitionInfo(gszDevMtdPartition, fis, length, &length);
   if (count < 0) {
     LOG("fail to get partition info");
-    return Fail(run, kUPDTFisRead);
+    run.Fail(kUPDTFisRead, 'P');
+    return false;
   }
   run.fisCount = count;
   run.fisRead = true;
@@ -305,25 +321,63 @@ UPDTPhaseEnd RawFlashSteps(UPDTRun& run, bool emmc) {
   for (int i = 0; i < count; ++i)
     LOG("[%s]  0x%08X  0x%08X  0x%08X\n", VORNFISRecordName(fis, i).c_str(),
         VORNFISRecordAddress(fis, i), VORNFISRecordSize(fis, i), VORNFISRecordDataLength(fis, i));
-  UPDTProgressWrite('P', emmc ? 60 : 10);
-  // A run stopped inside the flash update left its plan: the same update
-  // finishes it, and a rollback goes back to the directory from before it.
+  return true;
+}
+
+// The records of an unfinished update guard the only copies of the boot
+// device from before it, whatever the run that finds them: it takes up
+// that update (the same update run again finishes the recorded flash
+// plan) or stops before it touches the boot device, the copies kept.
+UPDTPhaseEnd TakeUpUnfinishedUpdate(UPDTRun& run) {
+  // A group update takes no backup and rolls nothing back.
+  if (gblGroupUpdate) {
+    return updt::boot::BarredByUnfinishedUpdate() ? Fail(run, kUPDTBootBackup)
+                                                  : UPDTPhaseEnd::kGoOn;
+  }
+  std::string text;
+  // Only the flash has a plan; a damaged one stops the backup later.
+  if (run.usbBoot || updt::boot::ReadBackupRecord(updt::boot::kFlashPlanRecord, &text) ==
+                         updt::boot::RecordRead::kAbsent)
+    return UPDTPhaseEnd::kGoOn;
+  // On eMMC the flash follows the boot files: the plan is read before them.
+  if (!ReadFisDirectory(run)) return UPDTPhaseEnd::kTail;
+  // The same update finishes the plan, and a rollback goes back to the
+  // directory from before it.
   std::vector<unsigned char> before;
-  const bool resumed = !gblGroupUpdate && UPDTFlashPlanResume(fis, count, &before) == 1;
-  if (resumed) {
+  const int resumed = UPDTFlashPlanResume(run.fis.data(), run.fisCount, &before);
+  if (resumed < 0) return Fail(run, kUPDTBootBackup);
+  if (resumed == 1) {
     run.fis = std::move(before);
-    fis = run.fis.data();
-  } else if (!gblGroupUpdate && updt::boot::BackupBarredByDamagedRecord()) {
+    run.flashResumed = true;
+  }
+  return UPDTPhaseEnd::kGoOn;
+}
+
+// "X.Y.Z.BUILD", as the upgrade's log line names the patch.
+std::string PatchVersionText(const UPDTPatchVersion& patch) {
+  if (patch.productversion[0] == '\0' || patch.buildnumber <= 0) return "";
+  return std::string(patch.productversion) + "." + std::to_string(patch.buildnumber);
+}
+
+UPDTPhaseEnd RawFlashSteps(UPDTRun& run, bool emmc) {
+  if (!run.fisRead && !ReadFisDirectory(run)) return UPDTPhaseEnd::kTail;
+  void* fis = run.fis.data();
+  const int count = run.fisCount;
+  UPDTProgressWrite('P', emmc ? 60 : 10);
+  const bool resumed = run.flashResumed;
+  if (!resumed && !gblGroupUpdate && updt::boot::BackupBarredByDamagedRecord()) {
     // The saved partitions may be all that is left of the flash from before
     // an unfinished update: nothing is planned over them, not even a refusal
     // of the directory they would explain.
     LOG("fail to backup old patch info ");
     return Fail(run, kUPDTBootBackup);
-  } else if (UPDTInitPatchInfo(fis, count) < 0) {
+  }
+  if (!resumed && UPDTInitPatchInfo(fis, count) < 0) {
     LOG("fail to initialize patch info ");
     return Fail(run, kUPDTPatchInfoInit);
   }
   UPDTProgressWrite('P', emmc ? 70 : 20);
+  UPDTFlashPlanSetPatch(PatchVersionText(run.patch));
   if (!gblGroupUpdate && !resumed && UPDTBackupOldPartition(fis, count) < 0) {
     LOG("fail to backup old patch info ");
     return Fail(run, kUPDTBootBackup);
@@ -339,6 +393,16 @@ UPDTPhaseEnd RawFlashSteps(UPDTRun& run, bool emmc) {
 }
 
 }  // namespace
+
+void UPDTReportBootFilesNotRestored() {
+  // A reboot would start the patch's kernel over the old system: the user
+  // must hear it, in syslog and in the update log.
+  const std::string line = "The old boot files were not put back, their copies are in " +
+                           updt::boot::Join(gszVolumePath, kBootBackupFolder) +
+                           ". Run the same update again before a reboot.";
+  LOG("%s", line.c_str());
+  UPDTLogWrite(line.c_str());
+}
 
 int UPDTEmmcBootFilesRestore() {
   // A machine that boots from its removable boot partition never filled the
@@ -405,6 +469,7 @@ UPDTPhaseEnd UPDTBootDeviceUpdate(UPDTRun& run) {
   const int bootFileRows = run.usbBoot ? gBootFileTableCount : emmc ? kUPDTEmmcBootFileRows : 0;
   if (UPDTCheckPatchEntries(run, bootFiles, bootFileRows) != UPDTPhaseEnd::kGoOn)
     return UPDTPhaseEnd::kTail;
+  if (TakeUpUnfinishedUpdate(run) != UPDTPhaseEnd::kGoOn) return UPDTPhaseEnd::kTail;
   if (VORNRedBootUpdCheckAndApply() != 0) {
     LOG("fail to check if the uboot update is needed");
     return Fail(run, kUPDTBootLoaderScript);

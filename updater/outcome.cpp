@@ -43,17 +43,11 @@ void UPDTRemoveFlashBackup() {
 
 namespace {
 
-// A reboot would start the patch's kernel over the old system: the user
-// must hear it, in syslog and in the update log. What the backup folder is
-// then kept for: its record has the rerun keep vornb@ckup, where a
-// partition left with some old files and some new would otherwise be saved
-// over the only copies.
-const char* BootFilesNotRestored() {
-  const std::string line = "The old boot files were not put back, their copies are in " +
-                           updt::boot::Join(gszVolumePath, kBootBackupFolder) +
-                           ". Run the same update again before a reboot.";
-  UPDT_LOG(kSrc, "%s", line.c_str());
-  UPDTLogWrite(line.c_str());
+// What the backup folder is then kept for: its record has the rerun keep
+// vornb@ckup, where a partition left with some old files and some new
+// would otherwise be saved over the only copies.
+const char* ReportBootFilesNotRestored() {
+  UPDTReportBootFilesNotRestored();
   return "the boot files' record";
 }
 
@@ -64,8 +58,8 @@ void UPDTRollbackPath(UPDTRun& run) {
   const char* keptFor = nullptr;
   if (!run.flashSkipped && !gblGroupUpdate) {
     if (run.usbBoot && !run.bootFilesRestored && UPDTBootPartitionFilesRestore() != 0)
-      keptFor = BootFilesNotRestored();
-    if (gblEmmcBoot && UPDTEmmcBootFilesRestore() != 0) keptFor = BootFilesNotRestored();
+      keptFor = ReportBootFilesNotRestored();
+    if (gblEmmcBoot && UPDTEmmcBootFilesRestore() != 0) keptFor = ReportBootFilesNotRestored();
     if (run.fisRead && UPDTRollBack(run.fis.data(), run.fisCount) < 0) {
       UPDT_LOG(kSrc, "UPDTRollBack() fail");
       // The old images now live only in the backup folder.

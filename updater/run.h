@@ -59,6 +59,9 @@ struct UPDTRun {
   std::vector<unsigned char> fis;
   int fisCount = 0;
   bool fisRead = false;
+  // The flash update takes up the plan of an unfinished run of this update;
+  // fis holds the directory from before it.
+  bool flashResumed = false;
   UPDTPatchVersion patch{};
 
   // A later failure replaces an earlier one: a run that goes on after a

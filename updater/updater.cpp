@@ -14,6 +14,7 @@
 
 #include "platform/root.h"
 #include "platform/sys.h"
+#include "updater/boot/backup_record.h"
 #include "updater/boot/boot_files.h"
 #include "updater/boot_device.h"
 #include "updater/hooks.h"
@@ -317,6 +318,12 @@ int RunUpdate(const UPDTOptions& opt, const char* programWord, bool usbBoot) {
     if (Exists(vxm::boot::PatchPath("noflashupdate"))) {
       UPDT_LOG(kSrc, "==== Skip flash update ====");
       run.flashSkipped = true;
+      // Its end would remove the records of an unfinished update, which
+      // this patch does not take up.
+      if (updt::boot::BarredByUnfinishedUpdate()) {
+        run.Fail(kUPDTBootBackup, 'P');
+        end = UPDTPhaseEnd::kTail;
+      }
     } else {
       end = UPDTBootDeviceUpdate(run);
     }

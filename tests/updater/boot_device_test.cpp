@@ -325,13 +325,17 @@ TEST(BootDevice, EmmcInstallOrVerifyFailure) {
     bool group;
     int code;
     std::vector<std::string> files;
+    bool restoreFails = false;  // the copy of rd.gz does not go back
   };
   const Case cases[] = {
       {"install", false, false, 16, OldBootFiles()},
       {"verify", true, false, 21, OldBootFiles()},
       {"group install", false, true, 16, {"new zImage", "new rd.bin", kOld[2]}},
       {"group verify", true, true, 21, NewBootFiles()},
+      {"install, its restore failing", false, false, 16, {kOld[0], "new rd.bin", kOld[2]}, true},
+      {"verify, its restore failing", true, false, 21, {kOld[0], "new rd.bin", kOld[2]}, true},
   };
+  const std::string notRestored = updt_test::kBootFilesNotRestored;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Machine m(Layout::kEmmc, c.group);
@@ -339,6 +343,10 @@ TEST(BootDevice, EmmcInstallOrVerifyFailure) {
       m.FailVerifications(1);
     else
       vxm::test::WriteChecksumList(m.root(), kPatchDir, {"zImage", "rd.bin"});
+    if (c.restoreFails)
+      m.root().StubTool("/bin/cp", {"", 0,
+                                    "case \"$2\" in */vornb@ckup/rd.gz) exit 1;; esac; "
+                                    "exec cp \"$@\""});
     EXPECT_EQ(m.Phase(), UPDTPhaseEnd::kTail);
     EXPECT_EQ(m.run().code, c.code);
     EXPECT_EQ(m.run().stage, 'P');
@@ -346,6 +354,10 @@ TEST(BootDevice, EmmcInstallOrVerifyFailure) {
     EXPECT_EQ(m.BootFiles(), c.files);
     EXPECT_EQ(m.root().Exists("/volume1/vornb@ckup/zImage"), !c.group);
     EXPECT_FALSE(m.run().fisRead);
+    // Said in both logs; the record stays for the rerun.
+    EXPECT_EQ(Contains(m.root().SyslogLines(), notRestored), c.restoreFails);
+    EXPECT_EQ(Contains({m.root().Read("/var/log/vornupdate.log")}, notRestored), c.restoreFails);
+    EXPECT_EQ(m.root().Exists(std::string(kPatchDir) + "/b@ckup/boot_files.saved"), !c.group);
   }
 }
 
@@ -382,9 +394,7 @@ TEST(BootDevice, EmmcFilesThatCouldNotBePutBackAreReported) {
   UPDTFinishRun(m.run(), end);
 
   EXPECT_EQ(m.root().Read(m.Content() + "/zImage"), std::string(0x20000, 'k'));
-  EXPECT_TRUE(Contains(m.root().SyslogLines(),
-                       "The old boot files were not put back, their copies are in "
-                       "/volume1/vornb@ckup. Run the same update again before a reboot."));
+  EXPECT_TRUE(Contains(m.root().SyslogLines(), updt_test::kBootFilesNotRestored));
   EXPECT_TRUE(m.root().Exists(std::string(kPatchDir) + "/b@ckup/boot_files.saved"));
 }
 
@@ -408,6 +418,29 @@ TEST(BootDevice, EmmcRerunRollsBackToBeforeTheFirstRun) {
   EXPECT_FALSE(m.root().Exists(std::string(kPatchDir) + "/b@ckup"));
 }
 
+// An eMMC machine stopped after its boot files and flash were written, then
+// another patch: its flash plan is not the recorded one, so the run stops
+// with 15 before the eMMC files change, and every copy stays.
+TEST(BootDevice, EmmcRerunOfAnotherPatchStopsBeforeTheBootFiles) {
+  Machine m(Layout::kEmmc);
+  ASSERT_EQ(m.Phase(), UPDTPhaseEnd::kGoOn);
+  m.root().Write(std::string(kPatchDir) + "/zImage", "another kernel");
+  vxm::test::WriteChecksumList(m.root(), kPatchDir, {"zImage", "rd.bin", "vendor"});
+  const std::vector<std::string> boot = m.BootFiles();
+  const updt_test::Tree saved = updt_test::ReadTree(m.root().Host("/volume1/vornb@ckup")),
+                        backup =
+                            updt_test::ReadTree(m.root().Host(std::string(kPatchDir) + "/b@ckup"));
+
+  UPDTRun again;
+  EXPECT_EQ(UPDTBootDeviceUpdate(again), UPDTPhaseEnd::kTail);
+  EXPECT_EQ(again.code, 15);
+  EXPECT_TRUE(Contains(m.root().SyslogLines(), "the recorded flash plan is not followed"));
+  UPDTFinishRun(again, UPDTPhaseEnd::kTail);
+  EXPECT_EQ(m.BootFiles(), boot);
+  EXPECT_EQ(updt_test::ReadTree(m.root().Host("/volume1/vornb@ckup")), saved);
+  EXPECT_EQ(updt_test::ReadTree(m.root().Host(std::string(kPatchDir) + "/b@ckup")), backup);
+}
+
 // A finished update run again before the reboot (the new system is only
 // staged): the partition already holds the patch's files and the record of
 // the backup is gone. The rerun fails at staging; its rollback must bring
@@ -429,6 +462,33 @@ TEST(BootDevice, FinishedUpdateRunAgainRollsBackToBeforeTheFirstRun) {
     again.Fail(26, 'C');
     UPDTFinishRun(again, UPDTPhaseEnd::kRollback);
 
+    EXPECT_EQ(m.BootFiles(), OldBootFiles());
+    EXPECT_EQ(m.root().Read("/volume1/vornb@ckup/zImage"), kOld[0]);
+  }
+}
+
+// A record of the boot files' backup as the build before the sum line
+// wrote it, left by a run stopped after the files were replaced: the same
+// update run again follows it, and its rollback brings back the files from
+// before the first run.
+TEST(BootDevice, RerunFollowsABootFilesRecordOfThePreviousBuild) {
+  for (Layout layout : {Layout::kBootPartition, Layout::kEmmc}) {
+    SCOPED_TRACE(layout == Layout::kEmmc ? "eMMC" : "boot partition");
+    Machine m(layout);
+    ASSERT_EQ(m.Phase(), UPDTPhaseEnd::kGoOn);
+    ASSERT_EQ(m.BootFiles(), NewBootFiles());
+    const std::string record = std::string(kPatchDir) + "/b@ckup/boot_files.saved";
+    const std::string text = m.root().Read(record);
+    const size_t sum = text.rfind("sum ");
+    ASSERT_NE(sum, std::string::npos);
+    m.root().Write(record, text.substr(0, sum));
+
+    UPDTRun again;
+    again.usbBoot = layout == Layout::kBootPartition;
+    ASSERT_EQ(UPDTBootDeviceUpdate(again), UPDTPhaseEnd::kGoOn);
+    EXPECT_TRUE(Contains(m.root().SyslogLines(), "keep the boot files that an unfinished update"));
+    again.Fail(26, 'C');
+    UPDTFinishRun(again, UPDTPhaseEnd::kRollback);
     EXPECT_EQ(m.BootFiles(), OldBootFiles());
     EXPECT_EQ(m.root().Read("/volume1/vornb@ckup/zImage"), kOld[0]);
   }

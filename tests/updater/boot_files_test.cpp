@@ -14,6 +14,7 @@
 #include "platform/sys.h"
 #include "support/cksum.h"
 #include "support/root.h"
+#include "updater/boot/backup_record.h"
 #include "updater/machine.h"
 #include "updater/updater_globals.h"
 
@@ -431,6 +432,76 @@ TEST_F(BootFiles, BackupOfAnEarlierRunKeptWithoutItsRecord) {
     EXPECT_EQ(Contains({lines.begin() + static_cast<std::ptrdiff_t>(logged), lines.end()},
                        "keep the backup that an earlier run took"),
               c.kept);
+  }
+}
+
+// What a rerun reads in b@ckup's records: the record as written, a
+// boot-files record of the build before the sum line as it stands, and
+// anything else (or anything in the folder's place) as damaged.
+TEST_F(BootFiles, BackupRecordsAsRead) {
+  using updt::boot::RecordRead;
+  const std::string folder = std::string(kPatch) + "/b@ckup";
+  const std::string saved = "folder=/volume1/vornb@ckup\npart=zImage\npart=rd.gz\n";
+  struct Case {
+    const char* name;
+    const char* record;
+    std::function<void(const TestRoot&, const std::string& path)> place;
+    RecordRead read;
+    std::string text;
+    bool folder = true;    // b@ckup made first
+    bool outside = false;  // the record's copy stands behind a link
+  };
+  const auto raw = [](std::string bytes) {
+    return [bytes](const TestRoot& r, const std::string& p) { r.Write(p, bytes); };
+  };
+  const auto written = [](std::string text) {
+    return [text](const TestRoot&, const std::string& p) {
+      ASSERT_TRUE(updt::boot::WriteBackupRecord(std::filesystem::path(p).filename().c_str(), text));
+    };
+  };
+  const Case cases[] = {
+      {"written", updt::boot::kBootFilesRecord, written(saved), RecordRead::kRead, saved},
+      {"of the previous build", updt::boot::kBootFilesRecord, raw(saved), RecordRead::kRead, saved},
+      {"of the previous build, no file saved", updt::boot::kBootFilesRecord,
+       raw("folder=/volume1/vornb@ckup\n"), RecordRead::kRead, "folder=/volume1/vornb@ckup\n"},
+      {"cut inside a line", updt::boot::kBootFilesRecord, raw(saved.substr(0, saved.size() - 3)),
+       RecordRead::kDamaged, ""},
+      {"a line of another form", updt::boot::kBootFilesRecord, raw(saved + "zImage\n"),
+       RecordRead::kDamaged, ""},
+      {"a file named by nothing", updt::boot::kBootFilesRecord, raw(saved + "part=\n"),
+       RecordRead::kDamaged, ""},
+      {"no folder line first", updt::boot::kBootFilesRecord, raw("part=zImage\n" + saved),
+       RecordRead::kDamaged, ""},
+      {"a sum that does not hold", updt::boot::kBootFilesRecord,
+       raw(saved + "sum 0000000000000000\n"), RecordRead::kDamaged, ""},
+      {"emptied", updt::boot::kBootFilesRecord, raw(""), RecordRead::kDamaged, ""},
+      // The plan had its sum line from the start.
+      {"a plan without its sum", updt::boot::kFlashPlanRecord,
+       raw("vxm flash plan 1\nerasesize 10000\n"), RecordRead::kDamaged, ""},
+      {"none", updt::boot::kBootFilesRecord, [](const TestRoot&, const std::string&) {},
+       RecordRead::kAbsent, "", false},
+      {"the folder a regular file", updt::boot::kBootFilesRecord,
+       [&](const TestRoot& r, const std::string&) { r.Write(folder, saved); }, RecordRead::kDamaged,
+       "", false},
+      {"the folder a link to one with the record", updt::boot::kBootFilesRecord,
+       [&](const TestRoot& r, const std::string&) {
+         r.Write("/elsewhere/boot_files.saved", saved);
+         ASSERT_EQ(::symlink(r.Host("/elsewhere").c_str(), r.Host(folder).c_str()), 0);
+       },
+       RecordRead::kDamaged, "", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    root_.Remove(folder);
+    root_.Remove("/elsewhere");
+    if (c.folder) root_.Mkdir(folder);
+    c.place(root_, folder + "/" + c.record);
+    std::string text;
+    EXPECT_EQ(updt::boot::ReadBackupRecord(c.record, &text), c.read);
+    EXPECT_EQ(text, c.text);
+    // Nothing outside the folder goes with the records.
+    updt::boot::DropBackupRecords();
+    EXPECT_EQ(root_.Exists("/elsewhere/boot_files.saved"), c.outside);
   }
 }
 

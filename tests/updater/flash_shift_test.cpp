@@ -103,7 +103,8 @@ TEST_F(FlashShift, GroupUpdateRefusesBeforeErasing) {
 }
 
 // The plan the backup records is taken up again only by the same update
-// over a directory that it explains; anything else is no plan.
+// over a directory that it explains (1). A whole plan that the run cannot
+// follow still vouches for its copies (-1); a damaged one is no plan (0).
 TEST_F(FlashShift, RecordedPlanIsResumedOnlyAsRecorded) {
   const std::string patch = kPatch;
   const std::string plan = patch + "/b@ckup/flash.plan";
@@ -123,7 +124,7 @@ TEST_F(FlashShift, RecordedPlanIsResumedOnlyAsRecorded) {
       {"the lender's entry rewritten",
        [&](const TestRoot&, std::string& d) { setEntry(d, 1, 4 * kE, 7 * kE); }, 1},
       {"an entry neither before nor planned",
-       [&](const TestRoot&, std::string& d) { setEntry(d, 1, 4 * kE, 6 * kE); }, 0},
+       [&](const TestRoot&, std::string& d) { setEntry(d, 1, 4 * kE, 6 * kE); }, -1},
       {"a byte of the plan changed",
        [&](const TestRoot& r, std::string&) {
          std::string text = r.Read(plan);
@@ -135,9 +136,9 @@ TEST_F(FlashShift, RecordedPlanIsResumedOnlyAsRecorded) {
        [&](const TestRoot& r, std::string&) {
          r.Write(patch + "/rd.bin", std::string(4 * kE, 'S'));
        },
-       0},
+       -1},
       {"a saved partition missing",
-       [&](const TestRoot& r, std::string&) { r.Remove(patch + "/b@ckup/mtd_zImage"); }, 0},
+       [&](const TestRoot& r, std::string&) { r.Remove(patch + "/b@ckup/mtd_zImage"); }, -1},
       {"a link in the plan's place",
        [&](const TestRoot& r, std::string&) {
          r.Write("/root/plan", r.Read(plan));
@@ -145,10 +146,17 @@ TEST_F(FlashShift, RecordedPlanIsResumedOnlyAsRecorded) {
          ::symlink(r.Host("/root/plan").c_str(), r.Host(plan).c_str());
        },
        0},
+      {"a link to the folder in the backup folder's place",
+       [&](const TestRoot& r, std::string&) {
+         std::filesystem::rename(r.Host(patch + "/b@ckup"), r.Host("/root/elsewhere"));
+         ::symlink(r.Host("/root/elsewhere").c_str(), r.Host(patch + "/b@ckup").c_str());
+       },
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     root.Remove(patch + "/b@ckup");
+    root.Remove("/root/elsewhere");
     for (size_t i = 0; i < 6; ++i)
       gBootFileTable[i] = {
           vxm::test::kTemplateParts[i], vxm::test::kTemplateFiles[i], 0, 0, 0, 0, 0, 0, 1};
@@ -167,7 +175,7 @@ TEST_F(FlashShift, RecordedPlanIsResumedOnlyAsRecorded) {
       gBootFileTable[i] = {
           vxm::test::kTemplateParts[i], vxm::test::kTemplateFiles[i], 0, 0, 0, 0, 0, 0, 1};
     ASSERT_EQ(UPDTFlashPlanResume(dir.data(), count, &old), c.resumed);
-    if (!c.resumed) continue;
+    if (c.resumed != 1) continue;
     EXPECT_TRUE(std::string(old.begin(), old.end()) ==
                 fis.substr(0, static_cast<size_t>(count) * VORN_FIS_RECORD_SIZE));
     for (int i = 0; i < 6; ++i) {

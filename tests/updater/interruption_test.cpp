@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <regex>
 #include <string>
@@ -19,6 +20,7 @@
 
 #include "platform/io.h"
 #include "support/boot_mount.h"
+#include "support/cksum.h"
 #include "support/fifo.h"
 #include "support/root.h"
 #include "updater/full_machine.h"
@@ -458,3 +460,202 @@ TEST(Interruption, KilledThenAFifoInThePatchThenRunAgain) {
     EXPECT_EQ(SecondRun(m, full, nullptr), "");
   }
 }
+
+namespace {
+
+constexpr const char* kPlanUnfinished =
+    "unfinished update [/volume1/upd@te/b@ckup/flash.plan]: run the update to version 7.2.64570 "
+    "from /volume1/upd@te again first";
+constexpr const char* kBootFilesUnfinished =
+    "unfinished update [/volume1/upd@te/b@ckup/boot_files.saved]: run the update that recorded "
+    "it from /volume1/upd@te again first";
+
+// A first run cut off with the boot device half written, then a run that
+// does not finish that update: it stops with 15 before it touches the boot
+// device, a line in both logs names the record, and every copy stays. With
+// the first update's patch back, the same update completes.
+TEST(Interruption, CutOffThenARunThatDoesNotFinishTheUpdate) {
+  struct Row {
+    const char* name;
+    updt_test::BootLayout layout;
+    std::vector<std::string> args;
+    const char* line;
+    std::function<void(const TestRoot&)> change, undo;
+    bool everyCut = false;  // else the first, a middle and the last
+  };
+  const std::string patch = kPatchDir;
+  const std::string folder = patch + "/b@ckup";
+  std::string planText;
+  const auto noFlashUpdate = [&](const TestRoot& r) { r.Write(patch + "/noflashupdate", ""); };
+  const auto flashUpdate = [&](const TestRoot& r) { r.Remove(patch + "/noflashupdate"); };
+  const std::vector<std::string> full = {"-v", "/volume1"}, group = {"-g", "-v", "/volume1"};
+  const Row rows[] = {
+      {"another patch", updt_test::BootLayout::kRawFlash, full, kPlanUnfinished,
+       [&](const TestRoot& r) { r.Write(patch + "/zImage", std::string(0x40200, 'L')); }, nullptr,
+       true},
+      {"a group update", updt_test::BootLayout::kRawFlash, group, kPlanUnfinished, nullptr,
+       nullptr},
+      {"a patch without a boot-device update", updt_test::BootLayout::kRawFlash, full,
+       kPlanUnfinished, noFlashUpdate, flashUpdate},
+      {"a group update over a damaged plan", updt_test::BootLayout::kRawFlash, group,
+       "damaged backup record [/volume1/upd@te/b@ckup/flash.plan]",
+       [&](const TestRoot& r) {
+         planText = r.Read(folder + "/flash.plan");
+         r.Write(folder + "/flash.plan", planText.substr(0, planText.size() / 2));
+       },
+       [&](const TestRoot& r) { r.Write(folder + "/flash.plan", planText); }},
+      // Read or removed through a link, the records of another folder would
+      // be taken for these.
+      {"a link to the folder in the backup folder's place", updt_test::BootLayout::kRawFlash, full,
+       "damaged backup record [/volume1/upd@te/b@ckup]",
+       [&](const TestRoot& r) {
+         r.Mkdir("/root");
+         std::filesystem::rename(r.Host(folder), r.Host("/root/elsewhere"));
+         ASSERT_EQ(::symlink(r.Host("/root/elsewhere").c_str(), r.Host(folder).c_str()), 0);
+       },
+       [&](const TestRoot& r) {
+         r.Remove(folder);
+         std::filesystem::rename(r.Host("/root/elsewhere"), r.Host(folder));
+       }},
+      {"another patch without a vendor file", updt_test::BootLayout::kBootPartition, full,
+       kBootFilesUnfinished, [&](const TestRoot& r) { r.Remove(patch + "/vendor"); },
+       [&](const TestRoot& r) { r.Write(patch + "/vendor", "new vendor"); }},
+      {"a group update", updt_test::BootLayout::kBootPartition, group, kBootFilesUnfinished,
+       nullptr, nullptr},
+      {"a patch without a boot-device update", updt_test::BootLayout::kBootPartition, full,
+       kBootFilesUnfinished, noFlashUpdate, flashUpdate},
+  };
+  // The kernel takes erase blocks from the ramdisk's: the power is lost in
+  // the resize or in the writes after it.
+  constexpr size_t kGrown = 0x40123;
+  const uint64_t changes = FlashChanges(kGrown);
+  for (const Row& row : rows) {
+    const bool flash = row.layout == updt_test::BootLayout::kRawFlash;
+    // Killed on the boot partition once the new kernel is there.
+    for (uint64_t cut = 0; cut < (flash ? changes : 1); ++cut) {
+      if (!row.everyCut && cut != 0 && cut != changes / 2 && cut + 1 != changes) continue;
+      SCOPED_TRACE(std::string(flash ? "raw flash, " : "boot partition, ") + row.name +
+                   (flash ? ", power lost after " + std::to_string(cut) + " changes" : ""));
+      FullMachine m(row.layout, kGrown);
+      const TestRoot& r = m.root();
+      if (flash) {
+        r.Write("/.emu/power", "cut_after=" + std::to_string(cut) + "\n");
+        ASSERT_EQ(m.Run(full).rc, 128 + SIGKILL);
+        r.Remove("/.emu/power");
+      } else {
+        m.KillAtCall('P', 0, true, "upd@te/zImage");
+        ASSERT_EQ(m.Run(full).rc, 128 + SIGKILL);
+        m.AwaitRunLock();
+        m.KillAtCall('P', 0, false);
+      }
+      if (row.change) row.change(r);
+      const updt_test::MachineState before = m.State();
+      const updt_test::Tree copies = updt_test::ReadTree(r.Host(folder)),
+                            saved = updt_test::ReadTree(r.Host("/volume1/vornb@ckup"));
+      const size_t logged = m.Log().size();
+
+      EXPECT_EQ(m.Run(row.args).rc, 15);
+      EXPECT_EQ(m.Record(), "P:-15:");
+      EXPECT_TRUE(updt_test::HasLine(r, row.line));
+      EXPECT_NE(m.Log().find(std::string("\t") + row.line + "\n", logged), std::string::npos);
+      EXPECT_NE(m.Log().find(std::string(kFailure) + "15)", logged), std::string::npos);
+      const updt_test::MachineState after = m.State();
+      EXPECT_EQ(updt_test::Differences(before.boot, after.boot), "");
+      EXPECT_EQ(updt_test::Differences(before.volume, after.volume), "");
+      EXPECT_EQ(updt_test::Differences(before.patch, after.patch), "");
+      EXPECT_EQ(updt_test::Differences(copies, updt_test::ReadTree(r.Host(folder))), "");
+      EXPECT_EQ(updt_test::Differences(saved, updt_test::ReadTree(r.Host("/volume1/vornb@ckup"))),
+                "");
+
+      if (row.undo) row.undo(r);
+      if (flash) r.Write(patch + "/zImage", m.Kernel());
+      EXPECT_EQ(SecondRun(m, full, nullptr), "");
+    }
+  }
+}
+
+// The boot files' record as the build before the sum line wrote it, left
+// by a run killed at each tool call of the boot partition's update: the
+// same update run again keeps the first run's backup, so with staging
+// failing it brings back the machine from before the first run, and then
+// completes.
+TEST(Interruption, KilledAtEachBootPartitionCallThenARecordOfThePreviousBuild) {
+  const std::vector<std::string> args = {"-v", "/volume1"};
+  const std::string record = std::string(kPatchDir) + "/b@ckup/boot_files.saved";
+  int previous = 0;
+  KillAtEachCall(updt_test::BootLayout::kBootPartition, args, 'P',
+                 [&](const FullMachine& m, const updt_test::MachineState& first) {
+                   const TestRoot& r = m.root();
+                   if (!r.Exists(record)) return SecondRun(m, args, &first);
+                   ++previous;
+                   const std::string text = r.Read(record);
+                   r.Write(record, text.substr(0, text.rfind("sum ")));
+                   r.StubTool(VLIBC_CKSUM_TOOL, {"", 0,
+                                                 "case \"$3\" in VornUpgrade*) exit 1;; *) exec "
+                                                 "cksum \"$3\";; esac"});
+                   std::string why = SecondRun(m, args, &first);
+                   vxm::test::StubCksum(r);
+                   return why + SecondRun(m, args, nullptr);
+                 });
+  EXPECT_GT(previous, 0);
+}
+
+// Boot files replaced and then not verified or not installed whole: the
+// old ones go back, and where they cannot, both logs say so before the
+// outcome line and the record stays. With the fault gone the same update
+// completes.
+TEST(Interruption, BootFilesNotPutBackThenRunAgain) {
+  const std::string notRestored = updt_test::kBootFilesNotRestored;
+  struct Row {
+    const char* name;
+    int rc;
+    bool restored;
+    std::function<void(const TestRoot&)> fault, heal;
+  };
+  const auto armAtSync = [](int times) {
+    return [times](const TestRoot& r) {
+      vxm::test::RefuseMountsOnCue(r, "/dev/vornboot2", "/tmp/bootmnt");
+      // The install's last step, before the partition is mounted again to
+      // be verified.
+      r.StubTool("/bin/sync", {"", 0, vxm::test::ArmMountRefusals(times)});
+    };
+  };
+  const auto healMounts = [](const TestRoot& r) {
+    vxm::test::HealMounts(r);
+    r.StubTool("/bin/sync");
+  };
+  const Row rows[] = {
+      {"the install failing, then the restore of rd.gz", 16, false,
+       [](const TestRoot& r) {
+         r.StubTool("/bin/cp", {"", 0,
+                                "case \"$2\" in */upd@te/vendor|*/vornb@ckup/rd.gz) exit 1;; "
+                                "esac; exec cp \"$@\""});
+       },
+       [](const TestRoot& r) { r.LinkTool("/bin/cp"); }},
+      {"the mount to verify refused once", 21, true, armAtSync(1), healMounts},
+      {"the mount to verify refused at every try", 21, false, armAtSync(-1), healMounts},
+  };
+  const std::vector<std::string> full = {"-v", "/volume1"};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FullMachine m(updt_test::BootLayout::kBootPartition);
+    const TestRoot& r = m.root();
+    const updt_test::MachineState before = m.State();
+    row.fault(r);
+    EXPECT_EQ(m.Run(full).rc, row.rc);
+    EXPECT_EQ(m.Record(), "P:-" + std::to_string(row.rc) + ":");
+    const std::string log = m.Log();
+    const size_t report = log.find("\t" + notRestored + "\n");
+    EXPECT_EQ(updt_test::HasLine(r, notRestored), !row.restored);
+    EXPECT_EQ(report != std::string::npos, !row.restored);
+    if (!row.restored) {
+      EXPECT_LT(report, log.find(std::string(kFailure) + std::to_string(row.rc) + ")"));
+    }
+    EXPECT_EQ(r.Exists(std::string(kPatchDir) + "/b@ckup/boot_files.saved"), !row.restored);
+    EXPECT_EQ(updt_test::Differences(before.boot, m.State().boot) == "", row.restored);
+    row.heal(r);
+    EXPECT_EQ(SecondRun(m, full, nullptr), "");
+  }
+}
+
+}  // namespace

@@ -12,6 +12,11 @@
 namespace updt_test {
 
 inline constexpr const char* kPatchDir = "/volume1/upd@te";
+// What a run says in both logs when the patch's boot files stay over the
+// old system.
+inline constexpr const char* kBootFilesNotRestored =
+    "The old boot files were not put back, their copies are in /volume1/vornb@ckup. Run the same "
+    "update again before a reboot.";
 
 struct MachineOptions {
   bool initrd = true;

@@ -21,6 +21,8 @@ int UPDTBootFilesRestore(const UPDTPatchInfo* rows, int count);
 // the backup and before the first file is installed; without it the backup
 // is kept too when the partition already holds each of the patch's images
 // and vornb@ckup a copy of each. Beside a damaged record in b@ckup only
-// that evidence keeps it, and UPDTBootFilesBackup refuses (-1).
+// that evidence keeps it, and UPDTBootFilesBackup refuses (-1). 0: a new
+// backup may be taken. -1: the record of other rows (another patch), after
+// a line that names the update to run again; nothing may be backed up.
 int UPDTBootFilesBackupKept(const UPDTPatchInfo* rows, int count);
 int UPDTBootFilesBackupRecord(const UPDTPatchInfo* rows, int count);

@@ -72,14 +72,18 @@ bool ReplacedByAnEarlierRun(const UPDTPatchInfo* rows, int count) {
 
 int UPDTBootFilesBackupKept(const UPDTPatchInfo* rows, int count) {
   std::string text;
-  // Anything but the record of these very rows is no record, and none is
-  // taken at its word beside a damaged one (the flash plan too: on eMMC
-  // the flash follows). Then only the partition's own evidence keeps the
-  // backup; else the backup refuses, before a file changes.
-  if (!updt::boot::BackupRecordDamaged() &&
-      updt::boot::ReadBackupRecord(updt::boot::kBootFilesRecord, &text) ==
-          updt::boot::RecordRead::kRead &&
-      text == RecordText(rows, count)) {
+  // None is taken at its word beside a damaged one (the flash plan too: on
+  // eMMC the flash follows). Then only the partition's own evidence keeps
+  // the backup; else the backup refuses, before a file changes.
+  const updt::boot::RecordRead read =
+      updt::boot::ReadBackupRecord(updt::boot::kBootFilesRecord, &text);
+  if (!updt::boot::BackupRecordDamaged() && read == updt::boot::RecordRead::kRead) {
+    // The record of other rows still vouches for its copies, which a new
+    // backup would take again from what the partition holds now.
+    if (text != RecordText(rows, count)) {
+      updt::boot::ReportUnfinishedUpdate(updt::boot::kBootFilesRecord, text);
+      return -1;
+    }
     UPDT_BOOT_LOG("keep the boot files that an unfinished update saved in %s/%s", gszVolumePath,
                   kBootBackupFolder);
     return 1;

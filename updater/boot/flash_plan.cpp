@@ -84,6 +84,12 @@ struct Plan {
   std::vector<std::pair<int, std::string>> rows;  // fneedupdate and image
 };
 
+// The patch that the plan is recorded for.
+std::string& PlanPatch() {
+  static std::string patch;
+  return patch;
+}
+
 bool Parse(const std::string& text, Plan* plan) {
   std::istringstream in(text);
   std::string line;
@@ -99,6 +105,9 @@ bool Parse(const std::string& text, Plan* plan) {
       plan->eraseSize = static_cast<uint32_t>(v);
     } else if (key == "old" || key == "new") {
       if (!Unhex(value, key == "old" ? &plan->old : &plan->planned)) return false;
+    } else if (key == "patch") {
+      // Only named to a run that does not follow the plan; older plans lack it.
+      if (value.empty()) return false;
     } else if (key == "row") {
       if (value.size() < 2 || (value[0] != '0' && value[0] != '1') || value[1] != ' ') return false;
       plan->rows.emplace_back(value[0] - '0', value.substr(2));
@@ -133,6 +142,7 @@ int UPDTFlashPlanRecord(const void* fis, int count) {
   char line[64];
   std::snprintf(line, sizeof line, "erasesize %x\n", gEraseBlockSize);
   text += line;
+  if (!PlanPatch().empty()) text += "patch " + PlanPatch() + "\n";
   for (const UPDTPatchInfo& row : rows) {
     const int idx = GetIdxByName(row.part, fis, count);
     if (idx < 0 || !row.file) {
@@ -157,17 +167,25 @@ int UPDTFlashPlanRecord(const void* fis, int count) {
   return -1;
 }
 
+void UPDTFlashPlanSetPatch(const std::string& version) {
+  // A line of the record: nothing may break it.
+  PlanPatch() = version.find('\n') == std::string::npos ? version : "";
+}
+
 int UPDTFlashPlanResume(const void* fis, int count, std::vector<unsigned char>* oldDir) {
   std::string text;
   Plan plan;
   using updt::boot::RecordRead;
   const RecordRead read = updt::boot::ReadBackupRecord(updt::boot::kFlashPlanRecord, &text);
   if (read == RecordRead::kAbsent) return 0;
-  // A plan of another flash or another patch is no plan; a damaged one is
-  // none either, and the backup refuses to run over its copies.
-  auto foreign = [op = __func__](const std::string& why) {
+  // A damaged plan is no plan, and the backup refuses to run over its
+  // copies. A whole one of another flash or another patch still vouches
+  // for them: only the update that recorded it may go on over them.
+  auto foreign = [op = __func__, &read, &text](const std::string& why) {
     VXM_LOG_OP(LOG_ERR, op, "the recorded flash plan is not followed: %s", why.c_str());
-    return 0;
+    if (read == RecordRead::kDamaged) return 0;
+    updt::boot::ReportUnfinishedUpdate(updt::boot::kFlashPlanRecord, text);
+    return -1;
   };
   if (read == RecordRead::kDamaged)
     return foreign(updt::boot::DamagedRecordLine(updt::boot::kFlashPlanRecord));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "boot/patch_info.h"
@@ -26,9 +27,14 @@ int UPDTRollBack(void* fis, int count);
 // partition is saved, before the first change: the directory before and
 // after, and the image of every row. 0 or -1.
 int UPDTFlashPlanRecord(const void* fis, int count);
+// The patch's version, named in the plans recorded from now on.
+void UPDTFlashPlanSetPatch(const std::string& version);
 // The same update run again over a directory that the recorded plan
 // explains (each entry as it was before the plan or as planned): the rows
 // take up the plan again, *old gets the directory from before it and the
-// saved partitions stay; 1. 0: no plan, or a damaged or foreign one; over
-// a damaged one UPDTBackupOldPartition refuses (-1), keeping the copies.
+// saved partitions stay; 1. 0: no plan, or a damaged one; over a damaged
+// one UPDTBackupOldPartition refuses (-1), keeping the copies. -1: a
+// whole plan that this run cannot follow (another patch, directory,
+// flash); a line names the update to run again, and the run must leave
+// the boot device and the copies alone.
 int UPDTFlashPlanResume(const void* fis, int count, std::vector<unsigned char>* old);
