@@ -32,8 +32,6 @@
 
 namespace {
 
-using updt::boot::BootTry;
-
 #define LOG(fmt, ...) UPDT_LOG(kSrcUpdater, fmt, ##__VA_ARGS__)
 
 constexpr const char* kEmmcBootDevice = "/dev/sda4";
@@ -160,6 +158,40 @@ void RestoreBootFiles(const UPDTPatchInfo* rows, int n) {
   if (UPDTBootFilesRestore(rows, n) != 0) UPDTReportBootFilesNotRestored();
 }
 
+// Installs the files and, unless a small update keeps the partition's
+// list, verifies them on the partition mounted afresh, installing again
+// after a mismatch: five tries, five seconds apart.
+UPDTPhaseEnd InstallAndVerify(UPDTRun& run, BootMount& boot, const UPDTPatchInfo* rows, int n) {
+  for (int j = 0;; ++j) {
+    if (UPDTPatchFilesInstall(rows, n, run.smallUpdate) != 0) {
+      LOG("failed to install images");
+      if (!gblGroupUpdate) RestoreBootFiles(rows, n);
+      return Fail(run, kUPDTBootFilesInstall);
+    }
+    UPDTProgressWrite('P', 60);
+    if (run.smallUpdate) return UPDTPhaseEnd::kGoOn;
+    // Read back what reached the medium, not the page cache.
+    boot.Release();
+    updt::boot::BootPartitionPause();
+    if (!boot.Mount()) {
+      LOG("fail to unlock boot partition");
+      // Files written and never verified stay over the old system unless
+      // the rollback puts the old ones back.
+      return Fail(run, kUPDTBootPartition, 'P',
+                  gblGroupUpdate ? UPDTPhaseEnd::kTail : UPDTPhaseEnd::kRollback);
+    }
+    if (VORNBootVerifyPatch(kBootMountPoint) == 0) return UPDTPhaseEnd::kGoOn;
+    LOG("failed to verify images, retry %d", j);
+    if (gblGroupUpdate) return Fail(run, kUPDTBootPartition);
+    if (j + 1 == updt::boot::kBootPartitionTries) {
+      // Files that never verified must not stay as the boot files; what
+      // could not be put back now, the rollback tries again and reports.
+      run.bootFilesRestored = UPDTBootFilesRestore(rows, n) == 0;
+      return Fail(run, kUPDTBootPartition, 'P', UPDTPhaseEnd::kRollback);
+    }
+  }
+}
+
 // The boot partitions of the removable boot device, under the boot lock.
 UPDTPhaseEnd BootPartitionLayout(UPDTRun& run) {
   UPDTPatchInfo* rows = gBootFileTable;
@@ -180,47 +212,8 @@ UPDTPhaseEnd BootPartitionLayout(UPDTRun& run) {
     return Fail(run, kUPDTBootBackup);
   }
   UPDTProgressWrite('P', 40);
-  const auto install = [&] {
-    if (UPDTPatchFilesInstall(rows, n, run.smallUpdate) != 0) {
-      LOG("failed to install images");
-      if (!gblGroupUpdate) RestoreBootFiles(rows, n);
-      run.Fail(kUPDTBootFilesInstall, 'P');
-      return false;
-    }
-    UPDTProgressWrite('P', 60);
-    // Read back what reached the medium, not the page cache.
-    if (!run.smallUpdate) boot.Release();
-    return true;
-  };
-  if (!install()) return UPDTPhaseEnd::kTail;
-  if (!run.smallUpdate) {
-    bool rollBack = false;
-    updt::boot::BootPartitionPause();
-    const BootTry verified = updt::boot::RetryBootPartition(
-        [&](int j) {
-          if (!boot.Mount()) {
-            LOG("fail to unlock boot partition");
-            run.Fail(kUPDTBootPartition, 'P');
-            // Files written and never verified stay over the old system
-            // unless the rollback puts the old ones back.
-            if (!gblGroupUpdate) rollBack = true;
-            return BootTry::kStop;
-          }
-          if (VORNBootVerifyPatch(kBootMountPoint) == 0) return BootTry::kDone;
-          LOG("failed to verify images, retry %d", j);
-          if (!gblGroupUpdate) return BootTry::kAgain;
-          run.Fail(kUPDTBootPartition, 'P');
-          return BootTry::kStop;
-        },
-        [&](int) { return install(); });
-    if (verified == BootTry::kStop) return rollBack ? UPDTPhaseEnd::kRollback : UPDTPhaseEnd::kTail;
-    if (verified == BootTry::kAgain) {
-      // Files that never verified must not stay as the boot files; what
-      // could not be put back now, the rollback tries again and reports.
-      run.bootFilesRestored = UPDTBootFilesRestore(rows, n) == 0;
-      return Fail(run, kUPDTBootPartition, 'P', UPDTPhaseEnd::kRollback);
-    }
-  }
+  const UPDTPhaseEnd installed = InstallAndVerify(run, boot, rows, n);
+  if (installed != UPDTPhaseEnd::kGoOn) return installed;
   UPDTProgressWrite('P', 70);
   if (boot.Release() != 0) {
     LOG("fail to lock boot partition");
@@ -336,8 +329,8 @@ UPDTPhaseEnd TakeUpUnfinishedUpdate(UPDTRun& run) {
   }
   std::string text;
   // Only the flash has a plan; a damaged one stops the backup later.
-  if (run.usbBoot || updt::boot::ReadBackupRecord(updt::boot::kFlashPlanRecord, &text) ==
-                         updt::boot::RecordRead::kAbsent)
+  if (run.usbBoot || updt::boot::ReadBackupRecord(updt::boot::kFlashPlanRecord, &text) !=
+                         updt::boot::RecordRead::kRead)
     return UPDTPhaseEnd::kGoOn;
   // On eMMC the flash follows the boot files: the plan is read before them.
   if (!ReadFisDirectory(run)) return UPDTPhaseEnd::kTail;
@@ -365,13 +358,11 @@ UPDTPhaseEnd RawFlashSteps(UPDTRun& run, bool emmc) {
   const int count = run.fisCount;
   UPDTProgressWrite('P', emmc ? 60 : 10);
   const bool resumed = run.flashResumed;
-  if (!resumed && !gblGroupUpdate && updt::boot::BackupBarredByDamagedRecord()) {
-    // The saved partitions may be all that is left of the flash from before
-    // an unfinished update: nothing is planned over them, not even a refusal
-    // of the directory they would explain.
-    LOG("fail to backup old patch info ");
+  // The saved partitions may be all that is left of the flash from before
+  // an unfinished update: nothing is planned over them, not even a refusal
+  // of the directory they would explain, and the backup never runs.
+  if (!resumed && !gblGroupUpdate && updt::boot::BackupBarredByDamagedRecord())
     return Fail(run, kUPDTBootBackup);
-  }
   if (!resumed && UPDTInitPatchInfo(fis, count) < 0) {
     LOG("fail to initialize patch info ");
     return Fail(run, kUPDTPatchInfoInit);
@@ -416,11 +407,14 @@ int UPDTEmmcBootFilesRestore() {
 int UPDTBootPartitionFilesRestore() {
   if (gBootFileTable[0].part == nullptr) return 0;
   BootMount boot = BootPartitions();
-  // A mount refused now may pass a moment later.
-  if (updt::boot::RetryBootPartition(
-          [&](int) { return boot.Mount() ? BootTry::kDone : BootTry::kAgain; }) != BootTry::kDone) {
-    LOG("fail to unlock boot partition");
-    return -1;
+  // A mount refused now may pass a moment later: as many tries as the
+  // verification has.
+  for (int j = 0; !boot.Mount(); ++j) {
+    if (j + 1 == updt::boot::kBootPartitionTries) {
+      LOG("fail to unlock boot partition");
+      return -1;
+    }
+    updt::boot::BootPartitionPause();
   }
   int rc = UPDTBootFilesRestore(gBootFileTable, gBootFileTableCount);
   if (boot.Release() != 0) LOG("fail to lock boot partition");

@@ -41,25 +41,20 @@ void UPDTRemoveFlashBackup() {
   if (r != 0) UPDT_LOG(kSrc, "fail to remove %s [%d]", folder.c_str(), r);
 }
 
-namespace {
-
-// What the backup folder is then kept for: its record has the rerun keep
-// vornb@ckup, where a partition left with some old files and some new
-// would otherwise be saved over the only copies.
-const char* ReportBootFilesNotRestored() {
-  UPDTReportBootFilesNotRestored();
-  return "the boot files' record";
-}
-
-}  // namespace
-
 void UPDTRollbackPath(UPDTRun& run) {
   // What the backup folder must be kept for, when anything.
   const char* keptFor = nullptr;
   if (!run.flashSkipped && !gblGroupUpdate) {
-    if (run.usbBoot && !run.bootFilesRestored && UPDTBootPartitionFilesRestore() != 0)
-      keptFor = ReportBootFilesNotRestored();
-    if (gblEmmcBoot && UPDTEmmcBootFilesRestore() != 0) keptFor = ReportBootFilesNotRestored();
+    bool bootFilesBack = true;
+    if (run.usbBoot && !run.bootFilesRestored) bootFilesBack = UPDTBootPartitionFilesRestore() == 0;
+    if (gblEmmcBoot && UPDTEmmcBootFilesRestore() != 0) bootFilesBack = false;
+    if (!bootFilesBack) {
+      UPDTReportBootFilesNotRestored();
+      // Its record has the rerun keep vornb@ckup, where a partition left
+      // with some old files and some new would otherwise be saved over the
+      // only copies.
+      keptFor = "the boot files' record";
+    }
     if (run.fisRead && UPDTRollBack(run.fis.data(), run.fisCount) < 0) {
       UPDT_LOG(kSrc, "UPDTRollBack() fail");
       // The old images now live only in the backup folder.

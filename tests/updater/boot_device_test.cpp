@@ -495,9 +495,8 @@ TEST(BootDevice, RerunFollowsABootFilesRecordOfThePreviousBuild) {
 }
 
 // The first run's backups recorded and the partition half put back, then a
-// record damaged and the same update run again with staging failing: the
-// machine comes back as before the first run, or the rerun stops with 15
-// before it changes anything, every copy kept.
+// record damaged and the same update run again: it stops with 15 before it
+// changes anything, every copy kept.
 TEST(BootDevice, EmmcRerunOverADamagedRecord) {
   const auto flashOf = [](const Machine& m) {
     std::vector<std::string> flash;
@@ -507,7 +506,6 @@ TEST(BootDevice, EmmcRerunOverADamagedRecord) {
   for (const char* record : {"boot_files.saved", "flash.plan"}) {
     SCOPED_TRACE(record);
     Machine m(Layout::kEmmc);
-    const std::vector<std::string> flashBefore = flashOf(m);
     ASSERT_EQ(m.Phase(), UPDTPhaseEnd::kGoOn);
     m.root().Write(m.Content() + "/zImage", kOld[0]);
     const std::string path = std::string(kPatchDir) + "/b@ckup/" + record;
@@ -520,13 +518,8 @@ TEST(BootDevice, EmmcRerunOverADamagedRecord) {
                               m.root().Host(std::string(kPatchDir) + "/b@ckup"));
 
     UPDTRun again;
-    UPDTPhaseEnd end = UPDTBootDeviceUpdate(again);
-    if (end == UPDTPhaseEnd::kGoOn) {
-      again.Fail(26, 'C');
-      end = UPDTPhaseEnd::kRollback;
-    }
-    UPDTFinishRun(again, end);
-    if (m.BootFiles() == OldBootFiles() && flashOf(m) == flashBefore) continue;
+    EXPECT_EQ(UPDTBootDeviceUpdate(again), UPDTPhaseEnd::kTail);
+    UPDTFinishRun(again, UPDTPhaseEnd::kTail);
     EXPECT_EQ(again.code, 15);
     EXPECT_TRUE(Contains(m.root().SyslogLines(), "damaged backup record [" + path + "]"));
     EXPECT_EQ(m.BootFiles(), boot);

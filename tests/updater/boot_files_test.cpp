@@ -464,6 +464,15 @@ TEST_F(BootFiles, BackupRecordsAsRead) {
       {"of the previous build", updt::boot::kBootFilesRecord, raw(saved), RecordRead::kRead, saved},
       {"of the previous build, no file saved", updt::boot::kBootFilesRecord,
        raw("folder=/volume1/vornb@ckup\n"), RecordRead::kRead, "folder=/volume1/vornb@ckup\n"},
+      // The sum covers the whole text, not its start alone.
+      {"a byte changed in the second half", updt::boot::kBootFilesRecord,
+       [&](const TestRoot& r, const std::string& p) {
+         written(saved)(r, p);
+         std::string bytes = r.Read(p);
+         bytes[saved.size() * 3 / 4] ^= 0x20;
+         r.Write(p, bytes);
+       },
+       RecordRead::kDamaged, ""},
       {"cut inside a line", updt::boot::kBootFilesRecord, raw(saved.substr(0, saved.size() - 3)),
        RecordRead::kDamaged, ""},
       {"a line of another form", updt::boot::kBootFilesRecord, raw(saved + "zImage\n"),

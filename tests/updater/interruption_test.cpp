@@ -260,80 +260,16 @@ TEST(Interruption, KilledAtEachBootPartitionCallThenRunAgain) {
   EXPECT_GT(KillAtEachCall(updt_test::BootLayout::kBootPartition, {"-v", "/volume1"}, 'P'), 0);
 }
 
-// A failed staging whose rollback could not mount the boot partition left
-// the patch's boot files over the old system. Once the partition mounts,
-// the same update run again completes, or, with the staging still failing,
-// puts the old files back.
-TEST(Interruption, RollbackThatCouldNotMountTheBootPartitionThenRunAgain) {
-  for (bool stagingFails : {false, true}) {
-    SCOPED_TRACE(stagingFails ? "the staging still failing" : "the staging passing");
-    FullMachine m(updt_test::BootLayout::kBootPartition);
-    const updt_test::MachineState before = m.State();
-    vxm::test::RefuseMountsOnCue(m.root(), "/dev/vornboot2", "/tmp/bootmnt");
-    m.root().StubTool("/bin/mv",
-                      {"", 0, "mv \"$@\"; " + vxm::test::ArmMountRefusals(-1) + "; exit 1"});
-    ASSERT_EQ(m.Run({"-v", "/volume1"}).rc, 26);
-    EXPECT_NE(m.Log().find("\tThe old boot files were not put back"), std::string::npos);
-    vxm::test::HealMounts(m.root());
-    if (stagingFails)
-      m.root().StubTool("/bin/mv", {"", 0, "mv \"$@\"; exit 1"});
-    else
-      m.root().LinkTool("/bin/mv");
-    EXPECT_EQ(SecondRun(m, {"-v", "/volume1"}, &before), "");
-  }
-}
-
-// The rollback mounts the partition but puts back only some of the files:
-// the rerun must still have the first run's copies of the others.
-TEST(Interruption, RollbackThatPutBackOnlySomeBootFilesThenRunAgain) {
-  for (bool stagingFails : {false, true}) {
-    SCOPED_TRACE(stagingFails ? "the staging still failing" : "the staging passing");
-    FullMachine m(updt_test::BootLayout::kBootPartition);
-    const updt_test::MachineState before = m.State();
-    m.root().StubTool("/bin/mv", {"", 0, "mv \"$@\"; exit 1"});
-    m.root().StubTool("/bin/cp",
-                      {"", 0, "case \"$2\" in */vornb@ckup/rd.gz) exit 1;; esac; exec cp \"$@\""});
-    ASSERT_EQ(m.Run({"-v", "/volume1"}).rc, 26);
-    EXPECT_NE(m.Log().find("\tThe old boot files were not put back"), std::string::npos);
-    EXPECT_EQ(m.root().Read("/.emu/fs/dev/vornboot2/zImage"),
-              m.root().Read("/volume1/vornb@ckup/zImage"));
-    EXPECT_NE(m.root().Read("/.emu/fs/dev/vornboot2/rd.gz"),
-              m.root().Read("/volume1/vornb@ckup/rd.gz"));
-    m.root().LinkTool("/bin/cp");
-    if (!stagingFails) m.root().LinkTool("/bin/mv");
-    EXPECT_EQ(SecondRun(m, {"-v", "/volume1"}, &before), "");
-  }
-}
-
-// The same after boot files that never verified: the rollback tries the
-// restore again and says that it could not.
-TEST(Interruption, NeverVerifiedAndOnlySomeBootFilesPutBackThenRunAgain) {
-  const TestRoot::Stub neverVerified = {
-      "", 0, "case \"$3\" in */zImage) echo \"1 1 $3\";; *) exec cksum \"$3\";; esac"};
-  for (bool stillFails : {false, true}) {
-    SCOPED_TRACE(stillFails ? "the verification still failing" : "the verification passing");
-    FullMachine m(updt_test::BootLayout::kBootPartition);
-    const updt_test::MachineState before = m.State();
-    m.root().StubTool(VLIBC_CKSUM_TOOL, neverVerified);
-    m.root().StubTool("/bin/cp",
-                      {"", 0, "case \"$2\" in */vornb@ckup/rd.gz) exit 1;; esac; exec cp \"$@\""});
-    ASSERT_EQ(m.Run({"-v", "/volume1"}).rc, 21);
-    EXPECT_NE(m.Log().find("\tThe old boot files were not put back"), std::string::npos);
-    m.root().LinkTool("/bin/cp");
-    if (!stillFails) m.root().LinkTool(VLIBC_CKSUM_TOOL);
-    EXPECT_EQ(SecondRun(m, {"-v", "/volume1"}, &before), "");
-  }
-}
-
 // A first run stopped once it recorded its backups, the record then cut
 // short, and the same update run again with staging failing. The rerun
-// either puts the machine back as it was before the first run, or stops
-// before it changes anything (15),
-// naming the record and leaving the copies as the first run took them.
-// "" when it did one of the two.
+// stops before it changes anything (15), naming the record and leaving the
+// copies as the first run took them; only where the boot partition already
+// holds each of the patch's files (`restores`) does it go on and, its
+// staging failing, put back the machine from before the first run. "" when
+// it did what it must.
 std::string RerunOverADamagedRecord(const FullMachine& m, const std::string& record,
                                     const std::string& copiesFolder,
-                                    const updt_test::MachineState& first) {
+                                    const updt_test::MachineState& first, bool restores = false) {
   const TestRoot& root = m.root();
   const std::string text = root.Read(record);
   root.Write(record, text.substr(0, text.size() / 2));
@@ -344,16 +280,14 @@ std::string RerunOverADamagedRecord(const FullMachine& m, const std::string& rec
   const size_t logged = m.Log().size();
   const int rc = m.Run({"-v", "/volume1"}).rc;
   const std::string failed = "failed with " + std::to_string(rc);
-  if (rc == 0) return "completed";
+  if (rc != (restores ? 26 : 15)) return failed;
   if (m.Log().find(kFailure + std::to_string(rc) + ")", logged) == std::string::npos)
     return failed + " and no outcome line";
   const updt_test::MachineState after = m.State();
-  if (updt_test::Differences(first.boot, after.boot) +
-          updt_test::Differences(first.volume, after.volume) +
-          updt_test::Differences(first.patch, after.patch) ==
-      "")
-    return "";
-  if (rc != 15) return failed + ", the machine not restored";
+  if (restores)
+    return updt_test::Differences(first.boot, after.boot) +
+           updt_test::Differences(first.volume, after.volume) +
+           updt_test::Differences(first.patch, after.patch);
   if (!updt_test::HasLine(root, "damaged backup record [" + record + "]"))
     return failed + " without a line for the record";
   return updt_test::Differences(before.boot, after.boot) +
@@ -394,7 +328,12 @@ TEST(Interruption, KilledAtEachBootPartitionCallThenADamagedRecord) {
         // Killed before the backup was whole: there is no record.
         if (!m.root().Exists(record)) return SecondRun(m, args, &first);
         ++damaged;
-        std::string why = RerunOverADamagedRecord(m, record, "/volume1/vornb@ckup", first);
+        // The partition's own evidence keeps the backup in place of the record.
+        const updt_test::Tree boot = m.State().boot;
+        const bool replaced = boot.at("zImage") == "new zImage" &&
+                              boot.at("rd.gz") == "new rd.bin" && boot.at("vendor") == "new vendor";
+        std::string why =
+            RerunOverADamagedRecord(m, record, "/volume1/vornb@ckup", first, replaced);
         for (const char* file : {"zImage", "rd.gz", "vendor", "checksum.vorn"})
           if (m.root().Read(std::string("/volume1/vornb@ckup/") + file) != first.boot.at(file))
             why += std::string("the copy of ") + file + " is not the old one\n";
@@ -600,19 +539,30 @@ TEST(Interruption, KilledAtEachBootPartitionCallThenARecordOfThePreviousBuild) {
   EXPECT_GT(previous, 0);
 }
 
-// Boot files replaced and then not verified or not installed whole: the
-// old ones go back, and where they cannot, both logs say so before the
-// outcome line and the record stays. With the fault gone the same update
-// completes.
+// Boot files replaced and then not put back whole: by the restore after a
+// failed install, after the mount to verify them was refused, or by the
+// rollback after a failed staging or a fifth failed verification. Both logs
+// say so before the outcome line, and the record stays. The same update run
+// again with the fault gone completes; with the first fault still there it
+// puts back the machine from before the first run.
 TEST(Interruption, BootFilesNotPutBackThenRunAgain) {
   const std::string notRestored = updt_test::kBootFilesNotRestored;
   struct Row {
     const char* name;
     int rc;
+    char stage;
     bool restored;
-    std::function<void(const TestRoot&)> fault, heal;
+    std::function<void(const TestRoot&)> fault;
+    // Takes away what kept the files from going back, and the first fault
+    // too unless it stays.
+    std::function<void(const TestRoot&, bool faultStays)> heal;
   };
-  const auto armAtSync = [](int times) {
+  const TestRoot::Stub noCopyOfRd = {
+      "", 0, "case \"$2\" in */vornb@ckup/rd.gz) exit 1;; esac; exec cp \"$@\""};
+  const TestRoot::Stub neverVerified = {
+      "", 0, "case \"$3\" in */zImage) echo \"1 1 $3\";; *) exec cksum \"$3\";; esac"};
+  const TestRoot::Stub stagingFails = {"", 0, "mv \"$@\"; exit 1"};
+  const auto refuseAtSync = [](int times) {
     return [times](const TestRoot& r) {
       vxm::test::RefuseMountsOnCue(r, "/dev/vornboot2", "/tmp/bootmnt");
       // The install's last step, before the partition is mounted again to
@@ -620,41 +570,85 @@ TEST(Interruption, BootFilesNotPutBackThenRunAgain) {
       r.StubTool("/bin/sync", {"", 0, vxm::test::ArmMountRefusals(times)});
     };
   };
-  const auto healMounts = [](const TestRoot& r) {
-    vxm::test::HealMounts(r);
-    r.StubTool("/bin/sync");
-  };
   const Row rows[] = {
-      {"the install failing, then the restore of rd.gz", 16, false,
+      {"staging failing, the rollback's mount refused at every try", 26, 'C', false,
+       [](const TestRoot& r) {
+         vxm::test::RefuseMountsOnCue(r, "/dev/vornboot2", "/tmp/bootmnt");
+         r.StubTool("/bin/mv",
+                    {"", 0, "mv \"$@\"; " + vxm::test::ArmMountRefusals(-1) + "; exit 1"});
+       },
+       [&](const TestRoot& r, bool stays) {
+         vxm::test::HealMounts(r);
+         if (stays)
+           r.StubTool("/bin/mv", stagingFails);
+         else
+           r.LinkTool("/bin/mv");
+       }},
+      {"staging failing, the rollback's copy of rd.gz failing", 26, 'C', false,
+       [&](const TestRoot& r) {
+         r.StubTool("/bin/mv", stagingFails);
+         r.StubTool("/bin/cp", noCopyOfRd);
+       },
+       [](const TestRoot& r, bool stays) {
+         r.LinkTool("/bin/cp");
+         if (!stays) r.LinkTool("/bin/mv");
+       }},
+      {"never verified, the copy of rd.gz failing", 21, 'P', false,
+       [&](const TestRoot& r) {
+         r.StubTool(VLIBC_CKSUM_TOOL, neverVerified);
+         r.StubTool("/bin/cp", noCopyOfRd);
+       },
+       [](const TestRoot& r, bool stays) {
+         r.LinkTool("/bin/cp");
+         if (!stays) vxm::test::StubCksum(r);
+       }},
+      {"the install failing, then the copy of rd.gz", 16, 'P', false,
        [](const TestRoot& r) {
          r.StubTool("/bin/cp", {"", 0,
                                 "case \"$2\" in */upd@te/vendor|*/vornb@ckup/rd.gz) exit 1;; "
                                 "esac; exec cp \"$@\""});
        },
-       [](const TestRoot& r) { r.LinkTool("/bin/cp"); }},
-      {"the mount to verify refused once", 21, true, armAtSync(1), healMounts},
-      {"the mount to verify refused at every try", 21, false, armAtSync(-1), healMounts},
+       [](const TestRoot& r, bool stays) {
+         if (stays)
+           r.StubTool("/bin/cp",
+                      {"", 0, "case \"$2\" in */upd@te/vendor) exit 1;; esac; exec cp \"$@\""});
+         else
+           r.LinkTool("/bin/cp");
+       }},
+      {"the mount to verify refused once", 21, 'P', true, refuseAtSync(1),
+       [](const TestRoot& r, bool stays) {
+         if (stays) return;
+         vxm::test::HealMounts(r);
+         r.StubTool("/bin/sync");
+       }},
+      {"the mount to verify refused at every try", 21, 'P', false, refuseAtSync(-1),
+       [](const TestRoot& r, bool stays) {
+         vxm::test::HealMounts(r);
+         r.StubTool("/bin/sync", {"", 0, stays ? vxm::test::ArmMountRefusals(1) : ""});
+       }},
   };
   const std::vector<std::string> full = {"-v", "/volume1"};
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    FullMachine m(updt_test::BootLayout::kBootPartition);
-    const TestRoot& r = m.root();
-    const updt_test::MachineState before = m.State();
-    row.fault(r);
-    EXPECT_EQ(m.Run(full).rc, row.rc);
-    EXPECT_EQ(m.Record(), "P:-" + std::to_string(row.rc) + ":");
-    const std::string log = m.Log();
-    const size_t report = log.find("\t" + notRestored + "\n");
-    EXPECT_EQ(updt_test::HasLine(r, notRestored), !row.restored);
-    EXPECT_EQ(report != std::string::npos, !row.restored);
-    if (!row.restored) {
-      EXPECT_LT(report, log.find(std::string(kFailure) + std::to_string(row.rc) + ")"));
+    for (bool stays : {false, true}) {
+      SCOPED_TRACE(std::string(row.name) + (stays ? ", the first fault staying" : ""));
+      FullMachine m(updt_test::BootLayout::kBootPartition);
+      const TestRoot& r = m.root();
+      const updt_test::MachineState before = m.State();
+      row.fault(r);
+      EXPECT_EQ(m.Run(full).rc, row.rc);
+      EXPECT_EQ(m.Record(), std::string(1, row.stage) + ":-" + std::to_string(row.rc) + ":");
+      const std::string log = m.Log();
+      const size_t report = log.find("\t" + notRestored + "\n");
+      EXPECT_EQ(updt_test::HasLine(r, notRestored), !row.restored);
+      EXPECT_EQ(report != std::string::npos, !row.restored);
+      if (!row.restored) {
+        EXPECT_LT(report, log.find(std::string(kFailure) + std::to_string(row.rc) + ")"));
+      }
+      EXPECT_EQ(r.Exists(std::string(kPatchDir) + "/b@ckup/boot_files.saved"), !row.restored);
+      EXPECT_EQ(updt_test::Differences(before.boot, m.State().boot) == "", row.restored);
+      row.heal(r, stays);
+      EXPECT_EQ(SecondRun(m, full, stays ? &before : nullptr), "");
     }
-    EXPECT_EQ(r.Exists(std::string(kPatchDir) + "/b@ckup/boot_files.saved"), !row.restored);
-    EXPECT_EQ(updt_test::Differences(before.boot, m.State().boot) == "", row.restored);
-    row.heal(r);
-    EXPECT_EQ(SecondRun(m, full, nullptr), "");
   }
 }
 

@@ -35,13 +35,15 @@ uint64_t Sum(const std::string& text) {
 }
 
 // "sum " and 16 hex digits: a cut anywhere in a record loses or breaks it.
+constexpr char kSumWord[] = "sum ";
+constexpr int kSumDigits = 16;
+constexpr size_t kSumLine = sizeof kSumWord - 1 + kSumDigits + 1;
+
 std::string SumLine(const std::string& body) {
-  char line[32];
-  std::snprintf(line, sizeof line, "sum %016" PRIx64 "\n", Sum(body));
+  char line[kSumLine + 1];
+  std::snprintf(line, sizeof line, "%s%0*" PRIx64 "\n", kSumWord, kSumDigits, Sum(body));
   return line;
 }
-
-constexpr size_t kSumLine = 21;
 
 // What stands in the folder's place: none, a real folder, or anything else.
 enum class FolderIs { kAbsent, kFolder, kOther };

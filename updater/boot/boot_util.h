@@ -29,23 +29,4 @@ inline constexpr unsigned kBootPartitionPauseSeconds = 5;
 // or the sleep a test set (UPDTSetBootSleep).
 void BootPartitionPause();
 
-enum class BootTry { kDone, kAgain, kStop };
-
-// Runs `attempt` with the try number (from 0) until it gives kDone or
-// kStop, or kAgain for the last try; before each further try `again` runs
-// (false stops) and the pause passes.
-template <class Attempt, class Again>
-BootTry RetryBootPartition(Attempt attempt, Again again) {
-  for (int j = 0;; ++j) {
-    const BootTry r = attempt(j);
-    if (r != BootTry::kAgain || j + 1 == kBootPartitionTries) return r;
-    if (!again(j)) return BootTry::kStop;
-    BootPartitionPause();
-  }
-}
-template <class Attempt>
-BootTry RetryBootPartition(Attempt attempt) {
-  return RetryBootPartition(attempt, [](int) { return true; });
-}
-
 }  // namespace updt::boot

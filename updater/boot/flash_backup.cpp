@@ -53,9 +53,6 @@ int UPDTBackupOldPartition(void* fis, int count) {
     UPDT_FLASH_LOG("parameter error ");
     return -1;
   }
-  // The copies that a damaged record guards may be all that is left of
-  // the flash from before an unfinished update.
-  if (updt::boot::BackupBarredByDamagedRecord()) return -1;
   const std::string folder = vxm::boot::PatchPath(vxm::boot::kBackupFolder);
   std::string cmd = "/bin/rm -rf " + folder + "; /bin/mkdir -p " + folder;
   vxm::log::Syslog(LOG_ERR, "szCmd=[%s]", cmd.c_str());

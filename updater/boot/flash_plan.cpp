@@ -178,17 +178,16 @@ int UPDTFlashPlanResume(const void* fis, int count, std::vector<unsigned char>* 
   using updt::boot::RecordRead;
   const RecordRead read = updt::boot::ReadBackupRecord(updt::boot::kFlashPlanRecord, &text);
   if (read == RecordRead::kAbsent) return 0;
-  // A damaged plan is no plan, and the backup refuses to run over its
-  // copies. A whole one of another flash or another patch still vouches
-  // for them: only the update that recorded it may go on over them.
-  auto foreign = [op = __func__, &read, &text](const std::string& why) {
-    VXM_LOG_OP(LOG_ERR, op, "the recorded flash plan is not followed: %s", why.c_str());
-    if (read == RecordRead::kDamaged) return 0;
+  // A damaged plan is no plan: the boot-device phase names it and stops
+  // before the backup. A whole one of another flash or another patch still
+  // vouches for its copies: only the update that recorded it may go on
+  // over them.
+  if (read == RecordRead::kDamaged) return 0;
+  auto foreign = [op = __func__, &text](const char* why) {
+    VXM_LOG_OP(LOG_ERR, op, "the recorded flash plan is not followed: %s", why);
     updt::boot::ReportUnfinishedUpdate(updt::boot::kFlashPlanRecord, text);
     return -1;
   };
-  if (read == RecordRead::kDamaged)
-    return foreign(updt::boot::DamagedRecordLine(updt::boot::kFlashPlanRecord));
   if (!Parse(text, &plan)) return foreign("another form");
   const unsigned char* cur = Bytes(fis);
   const unsigned char* old = plan.old.data();

@@ -16,6 +16,9 @@ extern uint64_t gullProgressDone;
 extern uint64_t gullProgressTotal;
 extern uint64_t gullProgressBase;
 
+// Replaces the backup folder's copies (a boot-files record stays): its
+// caller never runs it beside a damaged record, whose copies may be all
+// that is left of the flash from before an unfinished update.
 int UPDTBackupOldPartition(void* fis, int count);
 int UPDTDoPatch(void* fis, int count);
 int UPDTCopyFile(const char* source, const char* destination, int64_t length, int64_t blockSize);
@@ -32,9 +35,9 @@ void UPDTFlashPlanSetPatch(const std::string& version);
 // The same update run again over a directory that the recorded plan
 // explains (each entry as it was before the plan or as planned): the rows
 // take up the plan again, *old gets the directory from before it and the
-// saved partitions stay; 1. 0: no plan, or a damaged one; over a damaged
-// one UPDTBackupOldPartition refuses (-1), keeping the copies. -1: a
-// whole plan that this run cannot follow (another patch, directory,
-// flash); a line names the update to run again, and the run must leave
-// the boot device and the copies alone.
+// saved partitions stay; 1. 0: no plan, or a damaged one, which the
+// caller must refuse to back up over. -1: a whole plan that this run
+// cannot follow (another patch, directory, flash); a line names the update
+// to run again, and the run must leave the boot device and the copies
+// alone.
 int UPDTFlashPlanResume(const void* fis, int count, std::vector<unsigned char>* old);
