@@ -14,9 +14,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/boot_mount.h"
@@ -444,9 +444,6 @@ TEST(FailureMatrix, StagingFailsAndTheRollbackFindsTheBootPartitionRefusingItsMo
 
 namespace {
 
-// Far beyond a run's need; a run that waits on a FIFO meets it.
-constexpr std::chrono::seconds kFifoRunLimit{20};
-
 struct FifoRow {
   BootLayout layout;
   const char* name;  // the patch entry a FIFO takes the place of
@@ -486,7 +483,7 @@ void FifoInPlaceOfEachPatchEntry(const std::vector<FifoRow>& rows) {
     const updt_test::MachineState before = m.State();
     vxm::test::PlantedFifo fifo(m.root(), InPatch(row.name));
     ASSERT_TRUE(fifo.planted());
-    const vxm::test::UpdaterRun run = m.Run({"-v", "/volume1"}, kFifoRunLimit);
+    const vxm::test::UpdaterRun run = m.Run({"-v", "/volume1"}, updt_test::kFifoRunLimit);
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.rc, row.rc) << ::testing::PrintToString(m.root().SyslogLines());
     EXPECT_TRUE(HasLine(m.root(), row.line));
@@ -501,7 +498,7 @@ void FifoInPlaceOfEachPatchEntry(const std::vector<FifoRow>& rows) {
     }
     EXPECT_EQ(m.Record(), std::string(1, row.stage) + ":-" + std::to_string(row.rc) + ":");
     // A refused entry is named in the update log too, not only its code.
-    if (row.line == kNotAFile || row.line == kNeither) {
+    if (std::string_view(row.line) == kNotAFile || std::string_view(row.line) == kNeither) {
       EXPECT_NE(m.Log().find(InPatch(row.name) + " " + row.line + "\n"), std::string::npos);
     }
     EXPECT_NE(m.Log().find("\tFailed to accomplish the update! (errno = " + std::to_string(row.rc) +
