@@ -10,10 +10,10 @@
 #include "platform/io.h"
 #include "platform/sys.h"
 #include "updater/progress.h"
+#include "updater/staging.h"
 #include "updater/updater_globals.h"
 #include "updater/updt_log.h"
 #include "vlibc/cksum.h"
-#include "vlibc/conf.h"
 
 namespace {
 
@@ -56,10 +56,12 @@ bool UPDTPatchEntryFits(const char* name, UPDTPatchEntry want) {
   return false;
 }
 
-bool UPDTStagingEntriesFit(bool firmwareToolOnly) {
+bool UPDTStagingEntriesFit(UPDTStagedSources sources) {
   for (const Staged& s : kStagedSources) {
-    if (firmwareToolOnly && std::string(s.name) != "sas_fw_upgrade_tool") continue;
-    if (!UPDTPatchEntryFits(s.name, s.want)) return false;
+    const bool read =
+        sources == UPDTStagedSources::kArchives || (sources == UPDTStagedSources::kFirmwareTool &&
+                                                    std::string(s.name) == "sas_fw_upgrade_tool");
+    if (read && !UPDTPatchEntryFits(s.name, s.want)) return false;
   }
   return true;
 }
@@ -76,16 +78,15 @@ UPDTPhaseEnd UPDTCheckPatchEntries(UPDTRun& run, const UPDTPatchInfo* bootFiles,
                    (!run.smallUpdate && !Fits(VLIBC_CKSUM_LIST, UPDTPatchEntry::kFile,
                                               kUPDTBootFilesInstall, 'P', run))))
     return UPDTPhaseEnd::kTail;
-  // The staging, as the driver runs it after the boot device.
-  if (gblGroupUpdate && !run.smallUpdate) return UPDTPhaseEnd::kGoOn;
-  // The recovery copy reads the list too; only on a dual-head machine does
-  // its failure end the run.
-  const bool recoveryCopy =
-      !gblGroupUpdate && (run.forceBackup || !run.smallUpdate) && !VLIBCSupportUsbStation();
-  if (recoveryCopy && VLIBCSupportDualHead() &&
+  // The staging, as the driver runs it after the boot device. The recovery
+  // copy reads the list too; only where its failure ends the run does the
+  // list refuse the patch.
+  const UPDTStagingPlan plan =
+      UPDTPlanStaging(gblGroupUpdate != 0, run.smallUpdate, run.forceBackup);
+  if (plan.RecoveryCopyFailureEndsRun() &&
       !Fits(VLIBC_CKSUM_LIST, UPDTPatchEntry::kFile, kUPDTRecoveryCopy, 'C', run))
     return UPDTPhaseEnd::kTail;
-  if (UPDTStagingEntriesFit(run.smallUpdate)) return UPDTPhaseEnd::kGoOn;
+  if (UPDTStagingEntriesFit(plan.sources)) return UPDTPhaseEnd::kGoOn;
   run.Fail(kUPDTStaging, 'C');
   return UPDTPhaseEnd::kTail;
 }

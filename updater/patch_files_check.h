@@ -6,6 +6,7 @@
 
 #include "boot/patch_info.h"
 #include "updater/run.h"
+#include "updater/staging.h"
 
 enum class UPDTPatchEntry {
   kFile,          // a regular file
@@ -17,13 +18,13 @@ enum class UPDTPatchEntry {
 // waiting on it; a refusal is logged.
 bool UPDTPatchEntryFits(const char* name, UPDTPatchEntry want);
 
-// The staging's sources that UPDTMoveExtractPatch moves or unpacks; with
-// `firmwareToolOnly`, sas_fw_upgrade_tool alone, which a small update copies.
-bool UPDTStagingEntriesFit(bool firmwareToolOnly = false);
+// True when each of the staging's `sources` fits, as UPDTPatchEntryFits
+// tells; false at the first that does not (none: true).
+bool UPDTStagingEntriesFit(UPDTStagedSources sources = UPDTStagedSources::kArchives);
 
 // Every entry of the patch that this run will read or hand to a tool,
-// checked before the boot device is touched: on failure the run gets the
-// code and stage of the step that reads the entry and goes to the tail.
-// `bootFiles`: the boot-file rows of the layout (none on raw flash, whose
-// images count as absent unless they are regular files).
+// checked before the boot device is touched. kGoOn when all fit; kTail at
+// the first that does not, the run given the code and stage of the step
+// that reads it. `bootFiles`: the boot-file rows of the layout (none on raw
+// flash, whose images count as absent unless they are regular files).
 UPDTPhaseEnd UPDTCheckPatchEntries(UPDTRun& run, const UPDTPatchInfo* bootFiles, int rows);

@@ -268,26 +268,19 @@ void CopyFirmwareTool() {
 
 UPDTPhaseEnd Stage(UPDTRun& run, const UPDTOptions& opt) {
   UPDTProgressWrite('C', 0);
-  if (opt.group) {
-    if (opt.smallUpdate) CopyFirmwareTool();
-    return UPDTPhaseEnd::kGoOn;
+  const UPDTStagingPlan plan = UPDTPlanStaging(opt.group, opt.smallUpdate, opt.forceBackup);
+  if (plan.recoveryCopy && UPDTSysMigrationBackup() != 0 && plan.RecoveryCopyFailureEndsRun()) {
+    UPDT_LOG(kSrc, "Failed to backup image");
+    run.Fail(kUPDTRecoveryCopy, 'C');
+    return UPDTPhaseEnd::kRollback;
   }
-  if (opt.forceBackup || !opt.smallUpdate) {
-    if (!VLIBCSupportUsbStation() && UPDTSysMigrationBackup() != 0 && VLIBCSupportDualHead()) {
-      UPDT_LOG(kSrc, "Failed to backup image");
-      run.Fail(kUPDTRecoveryCopy, 'C');
-      return UPDTPhaseEnd::kRollback;
-    }
-    if (!opt.smallUpdate) {
-      if (UPDTMoveExtractPatch(&run.patch, opt.extract ? 1 : 0) < 0) {
-        UPDT_LOG(kSrc, "Fail to move/extract hda1 and packages!!");
-        run.Fail(kUPDTStaging, 'C');
-        return UPDTPhaseEnd::kRollback;
-      }
-      return UPDTPhaseEnd::kGoOn;
-    }
+  if (plan.sources == UPDTStagedSources::kArchives &&
+      UPDTMoveExtractPatch(&run.patch, opt.extract ? 1 : 0) < 0) {
+    UPDT_LOG(kSrc, "Fail to move/extract hda1 and packages!!");
+    run.Fail(kUPDTStaging, 'C');
+    return UPDTPhaseEnd::kRollback;
   }
-  CopyFirmwareTool();
+  if (plan.sources == UPDTStagedSources::kFirmwareTool) CopyFirmwareTool();
   return UPDTPhaseEnd::kGoOn;
 }
 

@@ -82,16 +82,15 @@ int WriteMounts(const std::vector<MountLine>& lines) {
   for (const auto& m : lines)
     text += EscapeMountField(m.device) + ' ' + EscapeMountField(m.dir) + ' ' + m.type + ' ' +
             m.opts + " 0 0\n";
-  io::ReplaceFile file(table, io::PathKind::kHost);
   // 0644, what the table got under the updater's umask. No sync: the table
   // has to outlive a killed process, which the rename alone gives.
-  FILE* out = file ? file.stream() : nullptr;
-  if (out && std::fwrite(text.data(), 1, text.size(), out) == text.size() &&
-      file.Commit(io::ReplaceOptions().Mode(0644).Unsynced()))
+  io::ReplaceFile::Step failed;
+  if (io::ReplaceWhole(table.c_str(), text.data(), text.size(),
+                       io::ReplaceOptions().Mode(0644).Unsynced(), &failed, io::PathKind::kHost))
     return 0;
   // A table that could not be written reads as an I/O error; a failed
   // rename keeps its own errno.
-  if (file.failed() != io::ReplaceFile::Step::kRename) errno = EIO;
+  if (failed != io::ReplaceFile::Step::kRename) errno = EIO;
   return -1;
 }
 

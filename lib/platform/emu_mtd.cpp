@@ -154,15 +154,12 @@ class Description {
   int Save() {
     if (!dirty_) return 0;
     const std::string text = kv_.Text();
-    io::ReplaceFile file(host_, io::PathKind::kHost);
-    // A plain write: the description is no device, and a short one fails
-    // the save with the old description still in place. No sync: a test
-    // root's state has to outlive a killed process, which the rename alone
-    // gives, and the description is saved often.
-    bool ok =
-        file && ::write(file.fd(), text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
-        ::fstat(file.fd(), &st_) == 0 && file.Commit(io::ReplaceOptions().Mode(0644).Unsynced());
-    if (!ok) {
+    // A save that fails leaves the old description in place. No sync: a
+    // test root's state has to outlive a killed process, which the rename
+    // alone gives, and the description is saved often.
+    if (!io::ReplaceWhole(host_.c_str(), text.data(), text.size(),
+                          io::ReplaceOptions().Mode(0644).Unsynced(), nullptr, io::PathKind::kHost,
+                          &st_)) {
       loaded_ = false;  // read again next time: the file is what it was
       return errno = EIO, -1;
     }

@@ -17,10 +17,12 @@ bool ResumeInterrupted(FILE* stream) {
   return true;
 }
 
-bool WriteAll(int fd, const void* buf, size_t n) {
-  const char* p = static_cast<const char*>(buf);
+namespace {
+
+template <typename Write>
+bool WriteUntilDone(const char* p, size_t n, Write write) {
   while (n > 0) {
-    ssize_t w = Retry([&] { return vxm::sys::write(fd, p, n); });
+    ssize_t w = Retry([&] { return write(p, n); });
     if (w < 0) return false;
     if (w == 0) {
       errno = EIO;
@@ -31,8 +33,6 @@ bool WriteAll(int fd, const void* buf, size_t n) {
   }
   return true;
 }
-
-namespace {
 
 template <typename Read>
 ssize_t ReadUntilFull(char* p, size_t n, Read read) {
@@ -47,6 +47,11 @@ ssize_t ReadUntilFull(char* p, size_t n, Read read) {
 }
 
 }  // namespace
+
+bool WriteAll(int fd, const void* buf, size_t n) {
+  return WriteUntilDone(static_cast<const char*>(buf), n,
+                        [fd](const char* p, size_t left) { return vxm::sys::write(fd, p, left); });
+}
 
 ssize_t ReadFull(int fd, void* buf, size_t n) {
   return ReadUntilFull(static_cast<char*>(buf), n,
@@ -157,15 +162,22 @@ bool ReplaceFile::Commit(const ReplaceOptions& options) {
 }
 
 bool ReplaceWhole(const char* path, const void* data, size_t n, const ReplaceOptions& options,
-                  ReplaceFile::Step* failed) {
+                  ReplaceFile::Step* failed, PathKind kind, struct stat* written) {
   using Step = ReplaceFile::Step;
   Step step = Step::kCreate;
   if (!path) {
     errno = EFAULT;
-  } else if (ReplaceFile file(path); file) {
-    step = !WriteAll(file.fd(), data, n) ? Step::kWrite
-           : file.Commit(options)        ? Step::kNone
-                                         : file.failed();
+  } else if (ReplaceFile file(path, kind); file) {
+    const int fd = file.fd();
+    // The emulation's own files are no devices: they skip the device seam.
+    const bool wrote =
+        kind == PathKind::kHost
+            ? WriteUntilDone(static_cast<const char*>(data), n,
+                             [fd](const char* p, size_t left) { return ::write(fd, p, left); })
+            : WriteAll(fd, data, n);
+    step = !wrote || (written && ::fstat(fd, written) != 0) ? Step::kWrite
+           : file.Commit(options)                           ? Step::kNone
+                                                            : file.failed();
   }
   if (failed) *failed = step;
   return step == Step::kNone;

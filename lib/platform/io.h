@@ -200,10 +200,13 @@ class ReplaceFile {
   Step failed_ = Step::kNone;
 };
 
-// The whole of `data` as the new content of `path`; `failed`, when given,
-// names the step that failed (kNone on success).
+// The whole of `data` as the new content of `path`, a path of `kind`;
+// `failed`, when given, names the step that failed (kNone on success).
+// `written`, when given, gets the new file's status as the write left it,
+// for a caller that must tell its own file from a later replacement.
 bool ReplaceWhole(const char* path, const void* data, size_t n, const ReplaceOptions& options,
-                  ReplaceFile::Step* failed = nullptr);
+                  ReplaceFile::Step* failed = nullptr, PathKind kind = PathKind::kPlatform,
+                  struct stat* written = nullptr);
 
 }  // namespace io
 }  // namespace vxm

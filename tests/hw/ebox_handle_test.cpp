@@ -197,6 +197,10 @@ TEST(EBoxHandle, LockIsKeyedByUnitNumber) {
   ASSERT_NO_FATAL_FAILURE(OpenChip(root, chip, &h));
   EXPECT_EQ(h.Semid, ::semget(vxm::sys::semKey(0x1095372B), 1, 0));
   EXPECT_EQ(::semctl(h.Semid, 0, GETVAL), 1);
+  // Unlike the boot lock, any user's tool may take a chip's.
+  struct semid_ds ds {};
+  ASSERT_EQ(::semctl(h.Semid, 0, IPC_STAT, &ds), 0);
+  EXPECT_EQ(ds.sem_perm.mode & 0777, 0666u);
   ASSERT_EQ(VORNEBox3xxxWait(&h), 1);
   EXPECT_EQ(::semctl(h.Semid, 0, GETVAL), 0);
   // A second handle on the same chip shares the lock.

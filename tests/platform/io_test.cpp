@@ -298,6 +298,8 @@ TEST_F(ReplaceFileTest, TakesThePlaceWholeWithWhatIsAsked) {
   }
 }
 
+// The whole form also tells which file it made: the emulation keeps what
+// it read or saved last apart from a later replacement by the file's status.
 TEST_F(ReplaceFileTest, AHostPathIsTakenAsItIs) {
   {
     vxm::io::ReplaceFile file(root.Host(kPath), vxm::io::PathKind::kHost);
@@ -306,6 +308,16 @@ TEST_F(ReplaceFileTest, AHostPathIsTakenAsItIs) {
     ASSERT_TRUE(file.Commit(vxm::io::ReplaceOptions().Mode(0644)));
   }
   EXPECT_EQ(root.Read(kPath), "new\n");
+  struct stat written {};
+  ASSERT_TRUE(vxm::io::ReplaceWhole(root.Host(kPath).c_str(), "whole\n", 6,
+                                    vxm::io::ReplaceOptions().Mode(0644).Unsynced(), nullptr,
+                                    vxm::io::PathKind::kHost, &written));
+  EXPECT_EQ(root.Read(kPath), "whole\n");
+  const struct stat st = Lstat(kPath);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  EXPECT_EQ(written.st_dev, st.st_dev);
+  EXPECT_EQ(written.st_ino, st.st_ino);
+  EXPECT_EQ(written.st_size, 6);
   EXPECT_TRUE(Strays().empty());
 }
 

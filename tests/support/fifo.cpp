@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
@@ -13,30 +14,35 @@ namespace fs = std::filesystem;
 
 namespace vxm::test {
 
-PlantedFifo::PlantedFifo(const TestRoot& root, std::string platformPath)
-    : root_(root), path_(std::move(platformPath)) {
+PlantedEntry::PlantedEntry(const TestRoot& root, std::string platformPath, Planted what)
+    : root_(root), path_(std::move(platformPath)), what_(what) {
   const std::string host = root_.Host(path_);
-  aside_ = root_.Host("/.emu/fifo-aside" + path_);
+  aside_ = root_.Host("/.emu/planted-aside" + path_);
   struct stat st;
   hadEntry_ = ::lstat(host.c_str(), &st) == 0;
   if (hadEntry_) {
     fs::create_directories(fs::path(aside_).parent_path());
     if (std::rename(host.c_str(), aside_.c_str()) != 0) return;
   }
-  planted_ = ::mkfifo(host.c_str(), 0644) == 0;
+  planted_ =
+      (what_ == Planted::kFifo ? ::mkfifo(host.c_str(), 0644) : ::mkdir(host.c_str(), 0755)) == 0;
 }
 
-PlantedFifo::~PlantedFifo() { PutBack(); }
+PlantedEntry::~PlantedEntry() { PutBack(); }
 
-void PlantedFifo::PutBack() {
+void PlantedEntry::PutBack() {
   if (!planted_) return;
   planted_ = false;
   const std::string host = root_.Host(path_);
-  // Both ends at once never wait. With the FIFO gone no one opens it anew;
-  // the close then ends the read of everyone who had it open.
-  vxm::UniqueFd ends(::open(host.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
-  ::unlink(host.c_str());
-  ends.reset();
+  if (what_ == Planted::kFolder) {
+    if (::rmdir(host.c_str()) != 0 && errno != ENOENT) return;
+  } else {
+    // Both ends at once never wait. With the FIFO gone no one opens it
+    // anew; the close then ends the read of everyone who had it open.
+    vxm::UniqueFd ends(::open(host.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    ::unlink(host.c_str());
+    ends.reset();
+  }
   if (hadEntry_) std::rename(aside_.c_str(), host.c_str());
 }
 

@@ -14,9 +14,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/boot_mount.h"
@@ -444,18 +444,24 @@ TEST(FailureMatrix, StagingFailsAndTheRollbackFindsTheBootPartitionRefusingItsMo
 
 namespace {
 
-// Far beyond a run's need; a run that waits on a FIFO meets it.
-constexpr std::chrono::seconds kFifoRunLimit{20};
+using vxm::test::Planted;
 
-struct FifoRow {
+struct NoFileRow {
   BootLayout layout;
-  const char* name;  // the patch entry a FIFO takes the place of
+  const char* name;  // the patch entry whose place the FIFO or folder takes
   int rc;            // 0: the run completes, as without the entry
   char stage;
   const char* line;  // in syslog
   bool dualHead = false;
   bool noflash = false;  // the patch skips the boot device
+  Planted planted = Planted::kFifo;
 };
+
+// The same row with a folder in place of the entry.
+NoFileRow Folder(NoFileRow row) {
+  row.planted = Planted::kFolder;
+  return row;
+}
 
 constexpr const char* kNotAFile = "is not a regular file";
 // The recovery copy's line for the list of the first file it copies.
@@ -463,15 +469,15 @@ constexpr const char* kNoList = "), Error[2]";
 constexpr const char* kNeither = "is neither a regular file nor a folder";
 
 // Every entry of the patch that the run reads, or hands to a tool, with a
-// FIFO in its place: the run ends within its bound, refused before the boot
-// device is touched with the code of the step that reads the entry, and
-// leaves the machine as it was; with the entry back the same update
-// completes.
-void FifoInPlaceOfEachPatchEntry(const std::vector<FifoRow>& rows) {
-  for (const FifoRow& row : rows) {
+// FIFO (or, where only a file may stand, a folder) in its place: the run
+// ends within its bound, refused before the boot device is touched with the
+// code of the step that reads the entry, and leaves the machine as it was;
+// with the entry back the same update completes.
+void NoFileInPlaceOfEachPatchEntry(const std::vector<NoFileRow>& rows) {
+  for (const NoFileRow& row : rows) {
     SCOPED_TRACE(std::string(row.layout == BootLayout::kRawFlash ? "raw flash" : "boot partition") +
                  (row.dualHead ? ", dual head" : "") + (row.noflash ? ", noflashupdate" : "") +
-                 ": a FIFO for " + row.name);
+                 (row.planted == Planted::kFifo ? ": a FIFO for " : ": a folder for ") + row.name);
     FullMachine m(row.layout);
     if (row.dualHead)
       updt_test::SetKey(m.root(), "/etc.defaults/vorninfo.conf", "support_dual_head", "yes");
@@ -484,13 +490,13 @@ void FifoInPlaceOfEachPatchEntry(const std::vector<FifoRow>& rows) {
               : std::vector<std::string>{"VERSION", "zImage", "rd.bin", "vendor", "noflashupdate"});
     }
     const updt_test::MachineState before = m.State();
-    vxm::test::PlantedFifo fifo(m.root(), InPatch(row.name));
-    ASSERT_TRUE(fifo.planted());
-    const vxm::test::UpdaterRun run = m.Run({"-v", "/volume1"}, kFifoRunLimit);
+    vxm::test::PlantedEntry planted(m.root(), InPatch(row.name), row.planted);
+    ASSERT_TRUE(planted.planted());
+    const vxm::test::UpdaterRun run = m.Run({"-v", "/volume1"}, updt_test::kFifoRunLimit);
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.rc, row.rc) << ::testing::PrintToString(m.root().SyslogLines());
     EXPECT_TRUE(HasLine(m.root(), row.line));
-    fifo.PutBack();
+    planted.PutBack();
     m.AwaitRunLock();
     const updt_test::MachineState after = m.State();
     if (row.rc == 0) {
@@ -501,7 +507,7 @@ void FifoInPlaceOfEachPatchEntry(const std::vector<FifoRow>& rows) {
     }
     EXPECT_EQ(m.Record(), std::string(1, row.stage) + ":-" + std::to_string(row.rc) + ":");
     // A refused entry is named in the update log too, not only its code.
-    if (row.line == kNotAFile || row.line == kNeither) {
+    if (std::string_view(row.line) == kNotAFile || std::string_view(row.line) == kNeither) {
       EXPECT_NE(m.Log().find(InPatch(row.name) + " " + row.line + "\n"), std::string::npos);
     }
     EXPECT_NE(m.Log().find("\tFailed to accomplish the update! (errno = " + std::to_string(row.rc) +
@@ -518,7 +524,7 @@ void FifoInPlaceOfEachPatchEntry(const std::vector<FifoRow>& rows) {
 }
 
 // Entries of the staging, the same on every layout.
-std::vector<FifoRow> StagingRows(BootLayout layout) {
+std::vector<NoFileRow> StagingRows(BootLayout layout) {
   return {
       {layout, "VERSION", 7, 'A', "fail to analyze, error = 7"},
       {layout, "uboot_do_upd.sh", 19, 'P', kNotAFile},
@@ -530,33 +536,43 @@ std::vector<FifoRow> StagingRows(BootLayout layout) {
       // Left to the staging itself.
       {layout, "hda1.tgz", 26, 'C', kNotAFile, false, true},
       {layout, "checksum.vorn", 61, 'C', kNoList, true, true},
+      Folder({layout, "VERSION", 7, 'A', "fail to analyze, error = 7"}),
+      Folder({layout, "uboot_do_upd.sh", 19, 'P', kNotAFile}),
+      Folder({layout, "hda1.tgz", 26, 'C', kNotAFile}),
+      Folder({layout, "indexdb.txz", 26, 'C', kNotAFile}),
+      Folder({layout, "hda1.tgz", 26, 'C', kNotAFile, false, true}),
   };
 }
 
 }  // namespace
 
 TEST(FailureMatrix, AFifoInPlaceOfAPatchEntryOnRawFlash) {
-  std::vector<FifoRow> rows = StagingRows(BootLayout::kRawFlash);
+  std::vector<NoFileRow> rows = StagingRows(BootLayout::kRawFlash);
   rows.insert(rows.end(), {
                               // An image that is no file is one the patch does not carry.
                               {BootLayout::kRawFlash, "zImage", 0, 'R',
                                "file [zImage] not included in the patch package"},
+                              Folder({BootLayout::kRawFlash, "zImage", 0, 'R',
+                                      "file [zImage] not included in the patch package"}),
                               // Only the recovery copy reads the list: it fails as
                               // without one, which ends the run on a dual-head
                               // machine alone.
                               {BootLayout::kRawFlash, "checksum.vorn", 0, 'R', kNoList},
                               {BootLayout::kRawFlash, "checksum.vorn", 61, 'C', kNotAFile, true},
                           });
-  FifoInPlaceOfEachPatchEntry(rows);
+  NoFileInPlaceOfEachPatchEntry(rows);
 }
 
 TEST(FailureMatrix, AFifoInPlaceOfAPatchEntryOnTheBootPartition) {
-  std::vector<FifoRow> rows = StagingRows(BootLayout::kBootPartition);
+  std::vector<NoFileRow> rows = StagingRows(BootLayout::kBootPartition);
   rows.insert(rows.end(), {
                               {BootLayout::kBootPartition, "checksum.vorn", 16, 'P', kNotAFile},
                               {BootLayout::kBootPartition, "zImage", 19, 'P', kNotAFile},
                               {BootLayout::kBootPartition, "rd.bin", 19, 'P', kNotAFile},
                               {BootLayout::kBootPartition, "vendor", 19, 'P', kNotAFile},
+                              Folder({BootLayout::kBootPartition, "zImage", 19, 'P', kNotAFile}),
+                              Folder({BootLayout::kBootPartition, "rd.bin", 19, 'P', kNotAFile}),
+                              Folder({BootLayout::kBootPartition, "vendor", 19, 'P', kNotAFile}),
                           });
-  FifoInPlaceOfEachPatchEntry(rows);
+  NoFileInPlaceOfEachPatchEntry(rows);
 }

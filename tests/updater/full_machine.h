@@ -32,6 +32,9 @@ struct MachineState {
   bool operator==(const MachineState&) const = default;
 };
 
+// Far beyond a run's need; a run that waits on a FIFO meets it.
+inline constexpr std::chrono::seconds kFifoRunLimit{20};
+
 class FullMachine {
  public:
   // kernelSize: the raw flash's new kernel (its partition holds 0x30000

@@ -99,6 +99,7 @@ TEST(Update, FailureInEachDriverPhase) {
     const char* progress;
     const char* line;
     bool backupKept;
+    bool usbStation = false;
   };
   const Case cases[] = {
       {"patch folder missing",
@@ -137,6 +138,17 @@ TEST(Update, FailureInEachDriverPhase) {
        "R:0:        ",
        kSuccess,
        false},
+      // A USB station keeps no recovery copy: none is made to fail.
+      {"no migration backup on a dual-head USB station",
+       {"-r", "/volume1", "-i"},
+       "/volume1/upd@te/updater",
+       nullptr,
+       true,
+       0,
+       "R:0:        ",
+       kSuccess,
+       false,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -146,6 +158,7 @@ TEST(Update, FailureInEachDriverPhase) {
     if (c.dualHead) {
       updt_test::SetKey(root, "/etc.defaults/vorninfo.conf", "support_dual_head", "yes");
     }
+    if (c.usbStation) updt_test::SetKey(root, "/etc.defaults/vorninfo.conf", "usbstation", "yes");
     root.Write(InPatch("b@ckup/mtd_zImage"), "old image");
 
     vxm::test::UpdaterRun run = RunUpdater(root, c.args, c.argv0);
