@@ -64,6 +64,13 @@ TEST(FailureMatrix, EveryReachableCode) {
   const auto failFlashWrites = [](const TestRoot& r) {
     vxm::test::SetFlashKey(r, "/dev/mtd1", "fail_write_after", "1");
   };
+  const auto plantBackupFile = [](const TestRoot& r) { r.Write(InPatch("b@ckup"), "a file"); };
+  const auto backupFileKept = [](const TestRoot& r) {
+    struct stat st;
+    ASSERT_EQ(::lstat(r.Host(InPatch("b@ckup")).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(r.Read(InPatch("b@ckup")), "a file");
+  };
   const Row rows[] = {
       {"patch folder missing",
        3,
@@ -206,6 +213,31 @@ TEST(FailureMatrix, EveryReachableCode) {
          vxm::test::MakeFlash(r, "/dev/mtd5", 0x10000, 0x10000, vxm::test::FisDirectory(records));
          r.Write(InPatch("b@ckup/flash.plan"), "vxm flash plan 1\nerasesize 10000\nsum 0\n");
        }},
+      // Records are read, written and removed only in a real folder.
+      {"the backup folder a regular file",
+       15,
+       'P',
+       "damaged backup record [/volume1/upd@te/b@ckup]",
+       plantBackupFile,
+       BootLayout::kRawFlash,
+       {"-v", "/volume1"},
+       "/volume1/upd@te/updater",
+       false,
+       nullptr,
+       Row{}.kernel,
+       backupFileKept},
+      {"the backup folder a regular file",
+       15,
+       'P',
+       "damaged backup record [/volume1/upd@te/b@ckup]",
+       plantBackupFile,
+       BootLayout::kBootPartition,
+       {"-v", "/volume1"},
+       "/volume1/upd@te/updater",
+       false,
+       nullptr,
+       Row{}.kernel,
+       backupFileKept},
       // Everything is staged and written when the way back fails.
       {"start folder removed under the run",
        2,
@@ -400,9 +432,7 @@ TEST(FailureMatrix, TheMachineUpdatesWithoutAFault) {
 // is refused both logs say that the patch's boot files stayed, over the
 // old system.
 TEST(FailureMatrix, StagingFailsAndTheRollbackFindsTheBootPartitionRefusingItsMount) {
-  const std::string notRestored =
-      "The old boot files were not put back, their copies are in /volume1/vornb@ckup. Run the "
-      "same update again before a reboot.";
+  const std::string notRestored = updt_test::kBootFilesNotRestored;
   struct Case {
     const char* name;
     int refusals;

@@ -344,13 +344,6 @@ TEST(Interruption, KilledAtEachBootPartitionCallThenADamagedRecord) {
 
 }  // namespace
 
-namespace {
-
-// Far beyond a run's need; a run that waits on a FIFO meets it.
-constexpr std::chrono::seconds kFifoRunLimit{20};
-
-}  // namespace
-
 // A run killed part way through the boot device, then a FIFO in place of an
 // entry of the patch: the rerun is refused within its bound and leaves the
 // boot device as the kill left it (the backups and the plan stay); with the
@@ -390,7 +383,7 @@ TEST(Interruption, KilledThenAFifoInThePatchThenRunAgain) {
     const updt_test::MachineState killed = m.State();
     vxm::test::PlantedFifo fifo(m.root(), std::string(kPatchDir) + "/" + row.name);
     ASSERT_TRUE(fifo.planted());
-    const vxm::test::UpdaterRun run = m.Run({"-v", "/volume1"}, kFifoRunLimit);
+    const vxm::test::UpdaterRun run = m.Run({"-v", "/volume1"}, updt_test::kFifoRunLimit);
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.rc, row.rc);
     fifo.PutBack();
