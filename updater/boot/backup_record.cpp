@@ -73,6 +73,16 @@ bool PreviousBootFilesForm(const std::string& whole) {
   return true;
 }
 
+// The patch a record was written for (its "patch VERSION" line), "" when
+// it does not say.
+std::string RecordedPatch(const std::string& text) {
+  static constexpr char kKey[] = "\npatch ";
+  const size_t at = ("\n" + text).find(kKey);
+  if (at == std::string::npos) return "";
+  const size_t from = at + sizeof kKey - 2;
+  return text.substr(from, text.find('\n', from) - from);
+}
+
 void ReportLine(const std::string& line) {
   UPDT_BOOT_LOG("%s", line.c_str());
   UPDTLogWrite(line.c_str());
@@ -120,14 +130,6 @@ std::string DamagedRecordLine(const char* name) {
   const std::string folder = Folder();
   return "damaged backup record [" +
          (FolderState() == FolderIs::kOther ? folder : Join(folder, name)) + "]";
-}
-
-std::string RecordedPatch(const std::string& text) {
-  static constexpr char kKey[] = "\npatch ";
-  const size_t at = ("\n" + text).find(kKey);
-  if (at == std::string::npos) return "";
-  const size_t from = at + sizeof kKey - 2;
-  return text.substr(from, text.find('\n', from) - from);
 }
 
 void ReportUnfinishedUpdate(const char* name, const std::string& text) {

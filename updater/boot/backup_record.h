@@ -47,9 +47,6 @@ void ReportUnfinishedUpdate(const char* name, const std::string& text);
 // patch without a boot-device update): true, after the line for the first
 // record found, damaged or whole, when one is there.
 bool BarredByUnfinishedUpdate();
-// The patch a record was written for ("patch VERSION" line), "" when it
-// does not say.
-std::string RecordedPatch(const std::string& text);
 // Removes the records, only from a real folder.
 void DropBackupRecords();
 
