@@ -1,5 +1,6 @@
+// What a run's staging makes and takes, decided once for the staging and
+// for the check of the patch's entries.
 #include "updater/staging.h"
-
 #include "vlibc/conf.h"
 
 UPDTStagingPlan UPDTPlanStaging(bool group, bool smallUpdate, bool forceBackup) {

@@ -71,6 +71,20 @@ TEST(FailureMatrix, EveryReachableCode) {
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(r.Read(InPatch("b@ckup")), "a file");
   };
+  const auto backupFileRow = [&](BootLayout layout) {
+    return Row{"the backup folder a regular file",
+               15,
+               'P',
+               "damaged backup record [/volume1/upd@te/b@ckup]",
+               plantBackupFile,
+               layout,
+               {"-v", "/volume1"},
+               "/volume1/upd@te/updater",
+               false,
+               nullptr,
+               Row{}.kernel,
+               backupFileKept};
+  };
   const Row rows[] = {
       {"patch folder missing",
        3,
@@ -214,30 +228,8 @@ TEST(FailureMatrix, EveryReachableCode) {
          r.Write(InPatch("b@ckup/flash.plan"), "vxm flash plan 1\nerasesize 10000\nsum 0\n");
        }},
       // Records are read, written and removed only in a real folder.
-      {"the backup folder a regular file",
-       15,
-       'P',
-       "damaged backup record [/volume1/upd@te/b@ckup]",
-       plantBackupFile,
-       BootLayout::kRawFlash,
-       {"-v", "/volume1"},
-       "/volume1/upd@te/updater",
-       false,
-       nullptr,
-       Row{}.kernel,
-       backupFileKept},
-      {"the backup folder a regular file",
-       15,
-       'P',
-       "damaged backup record [/volume1/upd@te/b@ckup]",
-       plantBackupFile,
-       BootLayout::kBootPartition,
-       {"-v", "/volume1"},
-       "/volume1/upd@te/updater",
-       false,
-       nullptr,
-       Row{}.kernel,
-       backupFileKept},
+      backupFileRow(BootLayout::kRawFlash),
+      backupFileRow(BootLayout::kBootPartition),
       // Everything is staged and written when the way back fails.
       {"start folder removed under the run",
        2,
