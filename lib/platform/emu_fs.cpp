@@ -222,16 +222,46 @@ int Statfs(const char* path, struct statfs* st) {
   return 0;
 }
 
+namespace {
+
+bool Present(const std::string& host) {
+  struct stat sb;
+  return ::lstat(host.c_str(), &sb) == 0;
+}
+
+// The kernel mounts and unmounts at once; here each is two renames and a
+// line, and a process killed between them leaves what no kernel shows. A
+// mount point moved aside with no line in the table was being mounted:
+// the device's files go back (when they stand at the mount point) and the
+// mount point comes back, over an empty one made since.
+void UndoHalfMount(const std::string& mp, const std::string& dev,
+                   const std::vector<MountLine>& lines) {
+  const std::string covered = CoveredDir(mp), hostMp = HostPath(mp);
+  if (!Present(covered)) return;
+  for (const auto& m : lines)
+    if (m.dir == mp) return;
+  const std::string content = ContentDir(dev);
+  if (Present(hostMp)) {
+    const bool moved = Present(content) ? ::rmdir(hostMp.c_str()) == 0
+                                        : ::rename(hostMp.c_str(), content.c_str()) == 0;
+    if (!moved) return;
+  }
+  ::rename(covered.c_str(), hostMp.c_str());
+}
+
+}  // namespace
+
 int Mount(const char* source, const char* target, const char* fstype, unsigned long flags,
           const char* data) {
   std::string mp = NormalizePath(target);
   std::string hostMp = HostPath(mp);
+  std::string dev = source ? source : "none";
+  UndoHalfMount(mp, dev, ReadMounts());
   struct stat sb;
   if (::stat(hostMp.c_str(), &sb) != 0) return -1;
   if (!S_ISDIR(sb.st_mode)) return errno = ENOTDIR, -1;
   std::string opts = (flags & MS_RDONLY) ? "ro" : "rw";
   if (data && *data) opts += std::string(",") + data;
-  std::string dev = source ? source : "none";
   auto lines = ReadMounts();
 
   if (flags & MS_REMOUNT) {
@@ -281,7 +311,12 @@ int Umount(const char* target, int /*flags*/) {
   std::string content = ContentDir(dev), covered = CoveredDir(mp), hostMp = HostPath(mp);
   struct stat sb;
   if (dev[0] == '/' && ::stat(covered.c_str(), &sb) == 0) {
-    if (::rename(hostMp.c_str(), content.c_str()) != 0) return -1;
+    // An unmount killed half way had moved the device's files back
+    // already: only the mount point comes back, over an empty one made
+    // since.
+    if (Present(content) ? Present(hostMp) && ::rmdir(hostMp.c_str()) != 0
+                         : ::rename(hostMp.c_str(), content.c_str()) != 0)
+      return -1;
     if (::rename(covered.c_str(), hostMp.c_str()) != 0) return -1;
   }
   return RemoveMountLine(mp);

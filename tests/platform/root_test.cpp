@@ -8,6 +8,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
 
 #include "platform/sys.h"
 #include "support/root.h"
@@ -196,6 +199,65 @@ TEST(Emulation, MountShowsDeviceContentAndUmountRestores) {
   ASSERT_EQ(vxm::sys::mount("/dev/sda1", "/tmp/bootmnt", "vfat", 0, nullptr), 0);
   EXPECT_EQ(root.Read("/tmp/bootmnt/new"), "written");
   ASSERT_EQ(vxm::sys::umount2("/tmp/bootmnt", 1), 0);
+}
+
+// A process killed between the renames of a mount or an unmount: the next
+// unmount finishes the one, the next mount undoes the other, as if the
+// kernel had done each at once.
+TEST(Emulation, MountOrUmountCutHalfWayIsMendedByTheNext) {
+  struct Case {
+    const char* name;
+    std::function<void(const vxm::test::TestRoot&)> cut;
+    bool mountedAfterCut;  // the table still has the line
+  };
+  const Case cases[] = {
+      {"unmount cut after the device's files went back",
+       [](const vxm::test::TestRoot& r) {
+         std::filesystem::rename(r.Host("/tmp/bootmnt"), r.Host("/.emu/fs/dev/sda1"));
+       },
+       true},
+      {"unmount cut after the device's files went back, the mount point made again",
+       [](const vxm::test::TestRoot& r) {
+         std::filesystem::rename(r.Host("/tmp/bootmnt"), r.Host("/.emu/fs/dev/sda1"));
+         r.Mkdir("/tmp/bootmnt");
+       },
+       true},
+      {"mount cut after the mount point was moved aside",
+       [](const vxm::test::TestRoot& r) {
+         ASSERT_EQ(vxm::sys::umount("/tmp/bootmnt"), 0);
+         std::filesystem::rename(r.Host("/tmp/bootmnt"), r.Host("/.emu/covered/tmp/bootmnt"));
+       },
+       false},
+      // The boot mount makes its mount point before each try.
+      {"mount cut after the mount point was moved aside, the mount point made again",
+       [](const vxm::test::TestRoot& r) {
+         ASSERT_EQ(vxm::sys::umount("/tmp/bootmnt"), 0);
+         std::filesystem::rename(r.Host("/tmp/bootmnt"), r.Host("/.emu/covered/tmp/bootmnt"));
+         r.Mkdir("/tmp/bootmnt");
+       },
+       false},
+      {"mount cut before its line",
+       [](const vxm::test::TestRoot& r) { r.Write("/proc/mounts", ""); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vxm::test::TestRoot root;
+    root.Write("/dev/sda1", "fstype=vfat\n");
+    root.Write("/.emu/fs/dev/sda1/zImage", "kernel");
+    root.Write("/tmp/bootmnt/hidden", "under");
+    ASSERT_EQ(vxm::sys::mount("/dev/sda1", "/tmp/bootmnt", "vfat", 0, nullptr), 0);
+    c.cut(root);
+    if (c.mountedAfterCut) {
+      ASSERT_EQ(vxm::sys::umount("/tmp/bootmnt"), 0) << strerror(errno);
+      EXPECT_EQ(root.Read("/tmp/bootmnt/hidden"), "under");
+    }
+    ASSERT_EQ(vxm::sys::mount("/dev/sda1", "/tmp/bootmnt", "vfat", 0, nullptr), 0)
+        << strerror(errno);
+    EXPECT_EQ(root.Read("/tmp/bootmnt/zImage"), "kernel");
+    ASSERT_EQ(vxm::sys::umount("/tmp/bootmnt"), 0);
+    EXPECT_EQ(root.Read("/tmp/bootmnt/hidden"), "under");
+    EXPECT_EQ(root.Read("/.emu/fs/dev/sda1/zImage"), "kernel");
+  }
 }
 
 TEST(Emulation, DeviceSeam) {
