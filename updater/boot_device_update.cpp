@@ -357,21 +357,26 @@ UPDTPhaseEnd RawFlashSteps(UPDTRun& run, bool emmc) {
   void* fis = run.fis.data();
   const int count = run.fisCount;
   UPDTProgressWrite('P', emmc ? 60 : 10);
-  const bool resumed = run.flashResumed;
-  // The saved partitions may be all that is left of the flash from before
-  // an unfinished update: nothing is planned over them, not even a refusal
-  // of the directory they would explain, and the backup never runs.
-  if (!resumed && !gblGroupUpdate && updt::boot::BackupBarredByDamagedRecord())
-    return Fail(run, kUPDTBootBackup);
-  if (!resumed && UPDTInitPatchInfo(fis, count) < 0) {
-    LOG("fail to initialize patch info ");
-    return Fail(run, kUPDTPatchInfoInit);
+  // A resumed plan has its rows and its backup already.
+  const bool backUp = !gblGroupUpdate && !run.flashResumed;
+  if (!run.flashResumed) {
+    // The saved partitions may be all that is left of the flash from
+    // before an unfinished update: nothing is planned over them, not even
+    // a refusal of the directory they would explain, and the backup never
+    // runs.
+    if (backUp && updt::boot::BackupBarredByDamagedRecord()) return Fail(run, kUPDTBootBackup);
+    if (UPDTInitPatchInfo(fis, count) < 0) {
+      LOG("fail to initialize patch info ");
+      return Fail(run, kUPDTPatchInfoInit);
+    }
   }
   UPDTProgressWrite('P', emmc ? 70 : 20);
-  UPDTFlashPlanSetPatch(PatchVersionText(run.patch));
-  if (!gblGroupUpdate && !resumed && UPDTBackupOldPartition(fis, count) < 0) {
-    LOG("fail to backup old patch info ");
-    return Fail(run, kUPDTBootBackup);
+  if (backUp) {
+    UPDTFlashPlanSetPatch(PatchVersionText(run.patch));
+    if (UPDTBackupOldPartition(fis, count) < 0) {
+      LOG("fail to backup old patch info ");
+      return Fail(run, kUPDTBootBackup);
+    }
   }
   UPDTProgressWrite('P', emmc ? 80 : 60);
   if (UPDTDoPatch(fis, count) < 0) {

@@ -229,24 +229,25 @@ bool Present(const std::string& host) {
   return ::lstat(host.c_str(), &sb) == 0;
 }
 
+// The device's files back in their folder, leaving the mount point's place
+// to what it covered. Where they are back already (a call killed half
+// way), an empty mount point made since gives way.
+bool FilesBackFromMountPoint(const std::string& hostMp, const std::string& content) {
+  if (Present(content)) return !Present(hostMp) || ::rmdir(hostMp.c_str()) == 0;
+  return ::rename(hostMp.c_str(), content.c_str()) == 0;
+}
+
 // The kernel mounts and unmounts at once; here each is two renames and a
 // line, and a process killed between them leaves what no kernel shows. A
 // mount point moved aside with no line in the table was being mounted:
-// the device's files go back (when they stand at the mount point) and the
-// mount point comes back, over an empty one made since.
+// the device's files go back and the mount point comes back.
 void UndoHalfMount(const std::string& mp, const std::string& dev,
                    const std::vector<MountLine>& lines) {
   const std::string covered = CoveredDir(mp), hostMp = HostPath(mp);
   if (!Present(covered)) return;
   for (const auto& m : lines)
     if (m.dir == mp) return;
-  const std::string content = ContentDir(dev);
-  if (Present(hostMp)) {
-    const bool moved = Present(content) ? ::rmdir(hostMp.c_str()) == 0
-                                        : ::rename(hostMp.c_str(), content.c_str()) == 0;
-    if (!moved) return;
-  }
-  ::rename(covered.c_str(), hostMp.c_str());
+  if (FilesBackFromMountPoint(hostMp, ContentDir(dev))) ::rename(covered.c_str(), hostMp.c_str());
 }
 
 }  // namespace
@@ -311,12 +312,7 @@ int Umount(const char* target, int /*flags*/) {
   std::string content = ContentDir(dev), covered = CoveredDir(mp), hostMp = HostPath(mp);
   struct stat sb;
   if (dev[0] == '/' && ::stat(covered.c_str(), &sb) == 0) {
-    // An unmount killed half way had moved the device's files back
-    // already: only the mount point comes back, over an empty one made
-    // since.
-    if (Present(content) ? Present(hostMp) && ::rmdir(hostMp.c_str()) != 0
-                         : ::rename(hostMp.c_str(), content.c_str()) != 0)
-      return -1;
+    if (!FilesBackFromMountPoint(hostMp, content)) return -1;
     if (::rename(covered.c_str(), hostMp.c_str()) != 0) return -1;
   }
   return RemoveMountLine(mp);
